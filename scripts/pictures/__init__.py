@@ -1,0 +1,1 @@
+"""The parts of scripts/draw-pictures. Start reading at catalogue.py."""
