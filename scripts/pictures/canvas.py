@@ -79,27 +79,33 @@ class Canvas:
         self._shapes.paste(colours, (left, top), shape)
 
     def text(self, box, text, font, colour, spacing=0):
-        """Centres the text's ink in the box. Raises ValueError rather than clip it."""
-        ink = _ink(text, font, spacing)
+        """Centres the text in the box. Raises ValueError if it is too large for the box."""
+        mask = _text_mask(text, font, spacing)
+        ink_left, _, ink_right, _ = mask.getbbox()
+        # Heights are taken from one model character, so that all labels share a baseline.
+        _, ink_top, _, ink_bottom = _text_mask("H" if text.isascii() else "中", font, 0).getbbox()
         left, top, right, bottom = box
-        spare_width, spare_height = right - left - ink.width, bottom - top - ink.height
+        spare_width = (right - left) - (ink_right - ink_left)
+        spare_height = (bottom - top) - (ink_bottom - ink_top)
         if spare_width < 0 or spare_height < 0:
-            raise ValueError(f'"{text}" needs {ink.size} pixels and does not fit into {box}')
-        letters = Image.new("RGBA", ink.size, colour)
-        letters.putalpha(ink)
-        self._text.alpha_composite(letters, (left + spare_width // 2, top + spare_height // 2))
+            raise ValueError(f'"{text}" does not fit into {box}')
+
+        letters = Image.new("RGBA", mask.size, colour)
+        letters.putalpha(mask)
+        corner = (left + spare_width // 2 - ink_left, top + spare_height // 2 - ink_top)
+        self._text.alpha_composite(letters, corner)
 
     def image(self):
         """The finished picture, with translucent edges."""
         return Image.alpha_composite(self._shapes.reduce(SUPERSAMPLING), self._text)
 
 
-def _ink(text, font, spacing):
-    """The text as a mask, cropped to what it covers."""
+def _text_mask(text, font, spacing):
+    """The text as a mask with a wide margin, its baseline placed by the font alone."""
     mask = Image.new("L", ((font.size + spacing) * (len(text) + 2), font.size * 3))
     pen = ImageDraw.Draw(mask)
     x = font.size
     for character in text:
         pen.text((x, font.size * 2), character, 255, font, anchor="ls")
         x += round(font.getlength(character)) + spacing
-    return mask.crop(mask.getbbox())
+    return mask

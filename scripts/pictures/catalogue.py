@@ -20,7 +20,7 @@ from .labels import (
 
 
 class Picture(NamedTuple):
-    """A kind is a function that draws on a canvas; it is also given the label if there is one."""
+    """A kind is a function that draws on a canvas, and is given the label if there is one."""
 
     path: str
     size: tuple[int, int]
@@ -43,7 +43,7 @@ WIDE_BUTTON = (80, 24)
 # For the 70-pixel columns of 30-pixel list rows, and beside one-line fields.
 SMALL_BUTTON = (46, 22)
 # Odd, so that the 11 pixels of a character lie in its exact middle.
-MARKER = (15, 15)
+MARKER = (17, 15)
 TOOL = (20, 20)
 
 _ROWS = [

@@ -37,5 +37,5 @@ def wav_file():
         sound.setnchannels(1)
         sound.setsampwidth(2)
         sound.setframerate(SAMPLES_PER_SECOND)
-        sound.writeframes(struct.pack(f"{len(samples)}h", *samples))
+        sound.writeframes(struct.pack(f"={len(samples)}h", *samples))
     return file.getvalue()

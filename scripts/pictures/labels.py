@@ -66,7 +66,8 @@ def marker(colour):
 
     def draw(canvas, label):
         canvas.matte = theme.ROW
-        canvas.box(canvas.bounds, colour, radius=2)
+        # Markers follow each other without a blank, so each brings its own gap.
+        canvas.box((1, 0, canvas.width - 1, canvas.height), colour, radius=2)
         canvas.text(canvas.bounds, label, theme.font(theme.BITMAP, 12), theme.WHITE)
 
     return draw

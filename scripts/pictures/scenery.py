@@ -26,7 +26,7 @@ def _sheet(canvas, left, top, fade):
 def banner(canvas, label):
     """The label is the product's Latin name, a blank and its Chinese title."""
     canvas.gradient(canvas.bounds, theme.NAVY, DAYLIGHT, across=True)
-    for radius in range(130, 260, 40):
+    for radius in (130, 160, 190):
         canvas.circle((845, 150), radius, outline=blend(DAYLIGHT, theme.SKY, 0.25))
 
     _sheet(canvas, 722, 52, fade=0.62)
@@ -38,7 +38,7 @@ def banner(canvas, label):
     canvas.box((46, 36, 118, 108), theme.PANEL, radius=15)
     symbols.emblem(canvas, 48, 38, side=68)
     name, title = label.split(" ")
-    canvas.text((138, 42, 332, 92), name, theme.font(theme.SERIF_BOLD, 44), theme.WHITE)
+    canvas.text((138, 44, 332, 94), name, theme.font(theme.SERIF_BOLD, 44), theme.WHITE)
     canvas.text((346, 42, 634, 96), title, theme.font(theme.SERIF_BOLD, 44), theme.WHITE, 4)
     canvas.box((140, 103, 632, 105), theme.GOLD)
 
@@ -71,5 +71,5 @@ def grey_rule(canvas):
 
 
 def dotted_rule(canvas):
-    """A tile that, repeated across a cell, dots its upper edge: the lower one depends on the row."""
+    """A tile that dots a cell's upper edge, and so parts rows of any usual height."""
     canvas.box((0, 0, 1, 1), theme.SKY)

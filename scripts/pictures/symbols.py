@@ -21,7 +21,8 @@ def bell(canvas):
     canvas.circle((8, 13.5), 2, theme.NAVY)
     canvas.circle((8, 1.8), 1.3, theme.NAVY)
     canvas.circle((8, 6.5), 4.5, theme.BLUE)
-    canvas.polygon([(3.5, 6.5), (12.4, 6.5), (12.7, 10), (14.5, 12), (1.5, 12), (3.2, 10)], theme.BLUE)
+    skirt = [(3.5, 6.5), (12.4, 6.5), (12.7, 10), (14.5, 12), (1.5, 12), (3.2, 10)]
+    canvas.polygon(skirt, theme.BLUE)
     canvas.box((1, 11.5, 15, 13), theme.NAVY, radius=0.7)
 
 

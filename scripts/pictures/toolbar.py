@@ -75,7 +75,7 @@ def font_face(canvas):
 
 @icon
 def font_size(canvas):
-    for left, top, right, stem, colour in ((1, 3, 13, 6, INK), (11, 9, 19, 14, ACCENT)):
+    for left, top, right, stem, colour in ((1, 3, 13, 6, INK), (10, 9, 18, 13, ACCENT)):
         canvas.box((left, top, right, top + 2), colour)
         canvas.box((stem, top, stem + 2, 17), colour)
     _drop_arrow(canvas)
@@ -164,5 +164,6 @@ def link(canvas):
 def photograph(canvas):
     canvas.box((2, 3, 19, 17), theme.PAGE)
     canvas.circle((14.5, 7.2), 1.9, "#F29A1F")
-    canvas.polygon([(3, 14), (7.5, 8), (11.5, 13), (14, 11), (18, 15), (18, 16), (3, 16)], theme.GREEN)
+    hills = [(3, 14), (7.5, 8), (11.5, 13), (14, 11), (18, 15), (18, 16), (3, 16)]
+    canvas.polygon(hills, theme.GREEN)
     canvas.box((2, 3, 19, 17), outline=INK)
