@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <functional>
+
+namespace tindrel {
+
+// A message box with an OK button. Both texts are plain text, never markup.
+struct Box {
+  QString title;
+  QString text;
+
+  bool operator==(const Box&) const = default;
+};
+
+// All that the notifier needs from the computer it runs on: one window, one icon in the notification area,
+// message boxes, a timer and the network.
+//
+// Everything happens on one thread and no call waits. What takes time reports its end through a callback,
+// at most once and never before the call has returned.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  // False when this user already runs the program. The claim lasts until the process ends, however it ends.
+  virtual bool claimSingleInstance() = 0;
+  virtual QString programFolder() const = 0;
+
+  // Makes the window, still hidden, and sends its browser to `address`. Called once, before any other call
+  // that concerns the window or fetches.
+  virtual void createWindow(const QString& caption, const QString& address) = 0;
+  // Shows the window in its normal state and in front.
+  virtual void showWindow() = 0;
+  virtual void hideWindow() = 0;
+  virtual bool windowIsHidden() const = 0;
+
+  virtual bool hasNotificationArea() const = 0;
+  // Puts the icon into the notification area, unless it is there already. A right click opens its menu.
+  virtual void addIcon() = 0;
+  virtual void removeIcon() = 0;
+
+  virtual void showBox(const Box& box, std::function<void()> closed) = 0;
+  virtual void startTimer(std::chrono::milliseconds interval) = 0;
+  // Fetches `address` with the cookies of the window's browser. A failure of any kind, an answer that takes
+  // too long included, gives an empty answer.
+  virtual void fetch(const QString& address, std::function<void(const QByteArray&)> answered) = 0;
+  virtual void quit() = 0;
+};
+
+}  // namespace tindrel

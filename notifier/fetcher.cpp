@@ -1,0 +1,37 @@
+#include "notifier/fetcher.h"
+
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QTimer>
+#include <utility>
+
+namespace tindrel {
+namespace {
+
+// Takes no cookie from an answer. A fetch that set out just before the user signed in would otherwise come
+// back with a new, signed-out session and put it in the place of the browser's.
+class BorrowedCookies : public QNetworkCookieJar {
+ public:
+  bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+}  // namespace
+
+Fetcher::Fetcher(std::chrono::milliseconds timeLimit) : timeLimit_(timeLimit) {
+  network_.setCookieJar(new BorrowedCookies);
+  network_.setAutoDeleteReplies(true);
+}
+
+void Fetcher::addCookie(const QNetworkCookie& cookie) { network_.cookieJar()->insertCookie(cookie); }
+
+void Fetcher::removeCookie(const QNetworkCookie& cookie) { network_.cookieJar()->deleteCookie(cookie); }
+
+void Fetcher::fetch(const QString& address, std::function<void(const QByteArray&)> answered) {
+  QNetworkReply* reply = network_.get(QNetworkRequest(QUrl(address)));
+  QTimer::singleShot(timeLimit_, reply, &QNetworkReply::abort);
+  QObject::connect(reply, &QNetworkReply::finished, &network_, [reply, answered = std::move(answered)] {
+    answered(reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray());
+  });
+}
+
+}  // namespace tindrel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QString>
+#include <chrono>
+#include <functional>
+
+namespace tindrel {
+
+// Fetches pages in the background on behalf of a browser, whose cookies it is told about.
+// Destroying it drops the fetches under way without calling back.
+class Fetcher {
+ public:
+  // `timeLimit` bounds a whole fetch, so it also ends an answer that trickles in for ever.
+  explicit Fetcher(std::chrono::milliseconds timeLimit);
+
+  void addCookie(const QNetworkCookie& cookie);
+  void removeCookie(const QNetworkCookie& cookie);
+
+  // Calls `answered` once, from the event loop, with the body; after any failure, with nothing in it.
+  void fetch(const QString& address, std::function<void(const QByteArray&)> answered);
+
+ private:
+  std::chrono::milliseconds timeLimit_;
+  QNetworkAccessManager network_;
+};
+
+}  // namespace tindrel

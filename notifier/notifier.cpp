@@ -1,0 +1,96 @@
+#include "notifier/notifier.h"
+
+#include <QDir>
+#include <utility>
+
+#include "notifier/gbk.h"
+#include "notifier/settings.h"
+
+namespace tindrel {
+namespace {
+
+constexpr std::chrono::seconds kTickInterval{1};
+constexpr std::chrono::seconds kPollInterval{300};
+
+Box notice(const QString& text) { return {.title = "Tindrel提示您：", .text = text}; }
+
+Box welcome(const OperatorTexts& texts) {
+  return {.title = texts.name + "[" + texts.webAddress + "]提示您：",
+          .text = "欢迎您使用 [Tindrel] 请您牢记我们的联系方式！\r\n\r\n" + texts.contactLine};
+}
+
+// The two markers are agreed with zxPLOVA.asp: the first stands in every answer to a signed-in unit, the
+// second only when documents wait. They are sought in decoded text, because in the raw bytes the halves of
+// neighbouring characters can spell a marker.
+bool reportsWaitingDocuments(const QByteArray& answer) {
+  const QString text = decodeGbk(answer);
+  return text.contains("本次") && text.contains("现有");
+}
+
+}  // namespace
+
+Notifier::Notifier(Desktop& desktop, OperatorTexts operatorTexts)
+    : desktop_(desktop), operatorTexts_(std::move(operatorTexts)) {}
+
+void Notifier::start() {
+  if (!desktop_.claimSingleInstance()) {
+    desktop_.showBox(notice("Tindrel已经运行，请勿重复运行！"), [this] { desktop_.quit(); });
+    return;
+  }
+  desktop_.createWindow("Tindrel[" + operatorTexts_.name + "]", setting("LOGIN"));
+  desktop_.showBox(welcome(operatorTexts_), [this] {
+    desktop_.startTimer(kTickInterval);
+    desktop_.showWindow();
+  });
+}
+
+void Notifier::tick() {
+  // Ticks during a poll do not count, or a box left open overnight would be followed by a burst of polls.
+  if (polling_) return;
+  pollCounter_ += kTickInterval;
+  if (pollCounter_ < kPollInterval) return;
+
+  polling_ = true;
+  desktop_.fetch(setting("PLOVA"), [this](const QByteArray& answer) { pollAnswered(answer); });
+}
+
+void Notifier::pollAnswered(const QByteArray& answer) {
+  if (desktop_.windowIsHidden() && reportsWaitingDocuments(answer)) {
+    desktop_.showBox(notice("有公文需要您签收，请您及时签收！"), [this] {
+      desktop_.showWindow();
+      endPoll();
+    });
+  } else {
+    endPoll();
+  }
+}
+
+void Notifier::endPoll() {
+  pollCounter_ -= kPollInterval;
+  polling_ = false;
+  // The panel that held the icon may have gone since the window was hidden, and with it the way back.
+  if (desktop_.windowIsHidden() && !desktop_.hasNotificationArea()) desktop_.showWindow();
+}
+
+void Notifier::closeRequested() {
+  // Hidden without an icon, the program could be neither brought back nor ended.
+  if (!desktop_.hasNotificationArea()) {
+    exitChosen();
+    return;
+  }
+  desktop_.addIcon();
+  desktop_.hideWindow();
+}
+
+void Notifier::iconClicked() { desktop_.showWindow(); }
+
+void Notifier::exitChosen() {
+  desktop_.removeIcon();
+  desktop_.quit();
+}
+
+QString Notifier::setting(const QString& key) const {
+  return readSetting("TNDRL", key, QDir(desktop_.programFolder()).filePath("TNDRL.INI"));
+}
+
+}  // namespace tindrel

@@ -1,0 +1,211 @@
+#include "notifier/notifier.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tests/notifier/settings_folder.h"
+
+namespace tindrel {
+
+void PrintTo(const Box& box, std::ostream* out) { *out << (box.title + " / " + box.text).toStdString(); }
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+// 本次 and 现有 as the site sends them, in GBK.
+const QByteArray kSignedIn = "\xb1\xbe\xb4\xce";
+const QByteArray kWaiting = "\xcf\xd6\xd3\xd0";
+const QByteArray kDocumentsWait = "<td>" + kWaiting + "[2]</td><td>" + kSignedIn + "</td>";
+
+// Keeps what a user would see. Boxes stay open and fetches unanswered until the test ends them.
+struct StandInDesktop : Desktop {
+  bool claimSingleInstance() override { return !anotherInstanceRuns; }
+  QString programFolder() const override { return folder.path(); }
+  void createWindow(const QString& caption, const QString& address) override {
+    windows.emplace_back(caption, address);
+  }
+  void showWindow() override { windowShown = true; }
+  void hideWindow() override { windowShown = false; }
+  bool windowIsHidden() const override { return !windowShown; }
+  bool hasNotificationArea() const override { return notificationArea; }
+  void addIcon() override { iconShown = true; }
+  void removeIcon() override { iconShown = false; }
+  void showBox(const Box& box, std::function<void()> closed) override {
+    openBox = box;
+    boxClosed = std::move(closed);
+  }
+  void startTimer(std::chrono::milliseconds interval) override { timer = interval; }
+  void fetch(const QString& address, std::function<void(const QByteArray&)> answered) override {
+    fetched.push_back(address);
+    fetchAnswered = std::move(answered);
+  }
+  void quit() override { ended = true; }
+
+  void closeBox() {
+    openBox.reset();
+    std::exchange(boxClosed, nullptr)();
+  }
+  void answer(const QByteArray& page) { std::exchange(fetchAnswered, nullptr)(page); }
+
+  SettingsFolder folder;
+  bool anotherInstanceRuns = false;
+  bool notificationArea = true;
+
+  std::vector<std::pair<QString, QString>> windows;
+  bool windowShown = false;
+  bool iconShown = false;
+  bool ended = false;
+  std::optional<Box> openBox;
+  std::optional<std::chrono::milliseconds> timer;
+  std::vector<QString> fetched;
+  std::function<void()> boxClosed;
+  std::function<void(const QByteArray&)> fetchAnswered;
+};
+
+struct Start : testing::Test {
+  Start() { desktop.folder.writeSettings("[TNDRL]\r\nLOGIN=http://site/in\r\nPLOVA=http://site/status\r\n"); }
+
+  StandInDesktop desktop;
+  Notifier notifier{desktop, {.name = "教育局", .webAddress = "edu.example", .contactLine = "电话：123"}};
+};
+
+struct Running : Start {
+  Running() {
+    notifier.start();
+    desktop.closeBox();
+  }
+
+  void tick(int times) {
+    for (int i = 0; i < times; ++i) notifier.tick();
+  }
+
+  void poll(const QByteArray& answer) {
+    tick(300);
+    desktop.answer(answer);
+  }
+};
+
+TEST_F(Start, LoadsTheSignInPageBehindTheWelcomeBoxAndThenShowsTheWindow) {
+  notifier.start();
+  EXPECT_THAT(desktop.windows, ElementsAre(testing::Pair("Tindrel[教育局]", "http://site/in")));
+  EXPECT_EQ(desktop.openBox, (Box{"教育局[edu.example]提示您：",
+                                  "欢迎您使用 [Tindrel] 请您牢记我们的联系方式！\r\n\r\n电话：123"}));
+  EXPECT_FALSE(desktop.windowShown);
+  EXPECT_FALSE(desktop.timer);
+
+  desktop.closeBox();
+  EXPECT_TRUE(desktop.windowShown);
+  EXPECT_EQ(desktop.timer, 1000ms);
+  EXPECT_FALSE(desktop.iconShown);
+}
+
+TEST_F(Start, OfASecondCopySaysSoAndEnds) {
+  desktop.anotherInstanceRuns = true;
+  notifier.start();
+  EXPECT_EQ(desktop.openBox, (Box{"Tindrel提示您：", "Tindrel已经运行，请勿重复运行！"}));
+  EXPECT_FALSE(desktop.ended);
+
+  desktop.closeBox();
+  EXPECT_TRUE(desktop.ended);
+  EXPECT_THAT(desktop.windows, IsEmpty());
+  EXPECT_FALSE(desktop.timer);
+}
+
+TEST_F(Running, PollsAtEvery300thTickTheAddressThatTheSettingsThenName) {
+  tick(299);
+  EXPECT_THAT(desktop.fetched, IsEmpty());
+  tick(1);
+  desktop.answer("");
+
+  desktop.folder.writeSettings("[TNDRL]\nPLOVA=http://moved/status\n");
+  tick(299);
+  EXPECT_THAT(desktop.fetched, SizeIs(1));
+  tick(1);
+  EXPECT_THAT(desktop.fetched, ElementsAre("http://site/status", "http://moved/status"));
+}
+
+TEST_F(Running, AlertsOnlyWhileHiddenAndThenBringsTheWindowBack) {
+  poll(kDocumentsWait);
+  EXPECT_FALSE(desktop.openBox);
+
+  tick(300);
+  notifier.closeRequested();  // What counts is the moment of the answer.
+  desktop.answer(kDocumentsWait);
+  EXPECT_EQ(desktop.openBox, (Box{"Tindrel提示您：", "有公文需要您签收，请您及时签收！"}));
+  EXPECT_FALSE(desktop.windowShown);
+
+  desktop.closeBox();
+  EXPECT_TRUE(desktop.windowShown);
+  EXPECT_THAT(desktop.windows, SizeIs(1));
+}
+
+TEST_F(Running, AlertsExactlyWhenTheDecodedAnswerHoldsBothMarkers) {
+  const struct {
+    const char* what;
+    QByteArray answer;
+    bool alerts;
+  } cases[] = {
+      {"a failed fetch", "", false},
+      {"nothing waits", kSignedIn, false},
+      {"some other page", kWaiting, false},
+      {"a marker's bytes astride three characters", kSignedIn + "\xb0" + kWaiting + "\xa1", false},
+      {"a unit whose name only GBK can write", "\xe9\x46" + kDocumentsWait, true},
+      {"bytes that are no text", "\xff<b>" + kDocumentsWait + "\xb1", true},
+  };
+  for (const auto& [what, answer, alerts] : cases) {
+    notifier.closeRequested();
+    poll(answer);
+    EXPECT_EQ(desktop.openBox.has_value(), alerts) << what;
+    EXPECT_FALSE(desktop.windowShown) << what;
+    if (desktop.openBox) desktop.closeBox();
+  }
+}
+
+TEST_F(Running, StartsNoPollWhileAFetchOrItsBoxIsOpenAndDoesNotCatchUpAfterwards) {
+  notifier.closeRequested();
+  tick(1000);
+  desktop.answer(kDocumentsWait);
+  tick(1000);
+  desktop.closeBox();
+  tick(299);
+  EXPECT_THAT(desktop.fetched, SizeIs(1));
+  tick(1);
+  EXPECT_THAT(desktop.fetched, SizeIs(2));
+}
+
+TEST_F(Running, HidesToItsIconComesBackAtAClickAndEndsFromTheMenu) {
+  notifier.closeRequested();
+  EXPECT_FALSE(desktop.windowShown);
+  EXPECT_TRUE(desktop.iconShown);
+
+  notifier.iconClicked();
+  notifier.iconClicked();
+  EXPECT_TRUE(desktop.windowShown);
+  EXPECT_TRUE(desktop.iconShown);
+  EXPECT_FALSE(desktop.ended);
+
+  notifier.exitChosen();
+  EXPECT_FALSE(desktop.iconShown);
+  EXPECT_TRUE(desktop.ended);
+}
+
+TEST_F(Running, DoesNotStayHiddenWithoutANotificationArea) {
+  notifier.closeRequested();
+  desktop.notificationArea = false;
+  poll("");
+  EXPECT_TRUE(desktop.windowShown);
+
+  notifier.closeRequested();
+  EXPECT_TRUE(desktop.ended);
+}
+
+}  // namespace
+}  // namespace tindrel

@@ -1,0 +1,74 @@
+// Tindrel as it ships, but with a timer that runs a hundred times as fast, and with a way for the test to
+// read what is on the screen. Each line on standard input is a question; each gets one line, a JSON array of
+// one value.
+//
+//   (empty line)          the texts of the open message boxes
+//   TITLE <tab> SCRIPT    the value of SCRIPT in the page of the window whose title begins with TITLE, or
+//   null
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QWebEngineView>
+#include <iostream>
+#include <string>
+
+#include "notifier/qt_desktop.h"
+
+namespace {
+
+class HurriedDesktop : public tindrel::QtDesktop {
+ public:
+  void startTimer(std::chrono::milliseconds interval) override { QtDesktop::startTimer(interval / 100); }
+};
+
+void reply(const QVariant& value) {
+  const QJsonDocument line(QJsonArray::fromVariantList({value}));
+  std::cout << line.toJson(QJsonDocument::Compact).toStdString() << std::endl;
+}
+
+QStringList boxTexts() {
+  QStringList texts;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    const auto* box = qobject_cast<QMessageBox*>(window);
+    if (box != nullptr && box->isVisible()) texts.append(box->text());
+  }
+  return texts;
+}
+
+QWebEnginePage* pageOfWindow(const QString& title) {
+  for (QWidget* widget : QApplication::allWidgets()) {
+    const auto* view = qobject_cast<QWebEngineView*>(widget);
+    if (view != nullptr && view->window()->windowTitle().startsWith(title)) return view->page();
+  }
+  return nullptr;
+}
+
+void answer(const QString& question) {
+  if (question.isEmpty()) {
+    reply(boxTexts());
+  } else if (QWebEnginePage* page = pageOfWindow(question.section('\t', 0, 0))) {
+    page->runJavaScript(question.section('\t', 1), reply);
+  } else {
+    reply({});
+  }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const QApplication application(argc, argv);
+  QSocketNotifier questions(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&questions, &QSocketNotifier::activated, [] {
+    if (std::string line; std::getline(std::cin, line)) {
+      answer(QString::fromStdString(line));
+    } else {
+      QApplication::quit();  // Just as Qt does when the desktop session ends.
+    }
+  });
+  return HurriedDesktop().run();
+}
