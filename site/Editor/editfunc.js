@@ -27,6 +27,11 @@ function findHostField() {
   return [...(frameElement?.ownerDocument.querySelectorAll("textarea") ?? [])].find((field) => field.id === id);
 }
 
+/** Whether a node holds nothing but the <br> and the empty blocks that browsers keep for the caret. */
+function isBlank(node) {
+  return /^[ \t\n]*$/.test(node.textContent) && !node.querySelector("img, hr, table");
+}
+
 /**
  * The editable page in the editing frame. What it shows may be hostile: the frame's sandbox and the blank page's
  * content policy keep it from running or fetching, and this class closes the gaps that those two leave.
@@ -81,15 +86,14 @@ class EditingView {
   }
 
   hasSelection() {
-    return !this.#window.getSelection().isCollapsed;
+    const selection = this.#window.getSelection();
+    return selection.rangeCount > 0 && !isBlank(selection.getRangeAt(0).cloneContents());
   }
 
   #html() {
     const html = this.#body.innerHTML;
     if (html === this.#parsed) return this.#given;
-    // Browsers keep a <br> or an empty block for the caret, which must not pass for a body.
-    const isEmpty = /^[ \t\n]*$/.test(this.#body.textContent) && !this.#body.querySelector("img, hr, table");
-    return isEmpty ? "" : html;
+    return isBlank(this.#body) ? "" : html;
   }
 }
 
@@ -165,7 +169,7 @@ function createImg() {
 // ---- Dialogs
 
 const FONT_FACE_DIALOG = {path: "fontfacesel.asp", width: 114, height: 104};
-const FONT_SIZE_DIALOG = {path: "fontsizesel.asp", width: 134, height: 170};
+const FONT_SIZE_DIALOG = {path: "fontsizesel.asp", width: 134, height: 190};
 
 /**
  * Shows a dialog page modally and applies the command with the value that the page hands back, if it hands one back.
