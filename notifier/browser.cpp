@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QWebEngineDownloadRequest>
-#include <QWebEngineHistory>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
@@ -28,16 +27,9 @@ QWebEngineScript closeReporter() {
   return script;
 }
 
-// A link to an attachment asks for a new window, in which no page ever arrives.
-void closeWindowOpenedFor(const QWebEngineDownloadRequest& download) {
-  if (download.page() == nullptr || download.page()->history()->count() > 0) return;
-  if (auto* window = dynamic_cast<DocumentWindow*>(QWebEngineView::forPage(download.page()))) window->close();
-}
-
 void saveAs(QWebEngineDownloadRequest* download) {
   const QString proposal = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
   const QString path = QFileDialog::getSaveFileName(nullptr, "另存为", proposal);
-  closeWindowOpenedFor(*download);
   if (path.isEmpty()) return;
 
   const QFileInfo target(path);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPrintDialog>
 #include <QScreen>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 
 #include "notifier/browser.h"
 #include "notifier/message_box.h"
@@ -21,6 +23,16 @@ DocumentWindow::DocumentWindow(QWebEngineProfile* profile) {
 
   connect(this, &QWebEngineView::titleChanged, this, &QWidget::setWindowTitle);
   connect(page(), &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
+
+  // A link to an attachment asks for a new window too, but turns into a download and leaves it empty. The
+  // window goes out of sight at once, but deleting it before the download is under way would cancel that.
+  connect(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& load) {
+    if (load.status() == QWebEngineLoadingInfo::LoadStoppedStatus && history()->count() == 0) hide();
+  });
+  connect(profile, &QWebEngineProfile::downloadRequested, this, [this] {
+    if (isHidden()) close();
+  });
+
   connect(this, &QWebEngineView::printRequested, this, &DocumentWindow::askToPrint);
   connect(this, &QWebEngineView::printFinished, this, [this](bool printed) {
     if (!printed) openMessageBox({.title = QApplication::applicationName(), .text = "打印失败，请重试！"});
