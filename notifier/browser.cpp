@@ -71,7 +71,7 @@ QWebEnginePage* SitePage::createWindow(WebWindowType) {
 void SitePage::javaScriptAlert(const QUrl&, const QString& message) {
   QWidget* window = QWebEngineView::forPage(this)->window();
   // The script goes on when this function returns, so here we do wait.
-  openMessageBox({.title = QApplication::applicationName(), .text = message}, window)->exec();
+  openMessageBox({.title = "网页提示", .text = message}, window)->exec();
 }
 
 void SitePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,

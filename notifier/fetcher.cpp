@@ -28,7 +28,9 @@ void Fetcher::removeCookie(const QNetworkCookie& cookie) { network_.cookieJar()-
 
 void Fetcher::fetch(const QString& address, std::function<void(const QByteArray&)> answered) {
   QNetworkReply* reply = network_.get(QNetworkRequest(QUrl(address)));
-  QTimer::singleShot(timeLimit_, reply, &QNetworkReply::abort);
+  auto* deadline = new QTimer(reply);
+  deadline->callOnTimeout(reply, &QNetworkReply::abort);
+  deadline->start(timeLimit_);
   QObject::connect(reply, &QNetworkReply::finished, &network_, [reply, answered = std::move(answered)] {
     answered(reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray());
   });
