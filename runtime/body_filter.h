@@ -13,7 +13,7 @@ namespace vardello {
 // still be made larger than its box, and only the page can clip that.
 //
 // Time and memory are linear in the body's size. A body that is too deep or too intricate for that comes
-// back as its text alone. The result is valid UTF-8 whatever the input. Safe to call from any thread.
+// back as its text alone. UTF-8 in and out. Safe to call from any thread.
 std::string filterBody(std::string_view storedHtml);
 
 }  // namespace vardello

@@ -13,10 +13,13 @@ namespace {
 
 constexpr std::size_t kMaxOpenElements = 1000;
 constexpr std::size_t kMaxTags = 500'000;
+constexpr std::size_t kMaxMarkupBytes = 16 << 20;
 // Gumbo walks the open elements for every character, and more slowly for every tag. A step is one open
 // element seen for one byte of text.
 constexpr std::uint64_t kMaxSteps = 500'000'000;
 constexpr std::uint64_t kStepsPerTag = 25;
+// A new <b> or <font> is compared with each open one, every attribute against every other.
+constexpr std::uint64_t kStepsPerAttributePair = 5;
 
 // Appends the numeric character reference that starts `text`, and returns its length; 0 if there is none.
 // Gumbo lets a large number overflow, and then gives bytes that are not UTF-8.
@@ -60,9 +63,16 @@ int optionalEndRank(GumboTag tag) {
     case Kind::ListItem: return 2;
     case Kind::Cell: return 3;
     case Kind::Row: return 4;
-    case Kind::RowGroup: return 5;
+    case Kind::RowGroup: return isVoid(tag) ? 0 : 5;  // a <col> belongs inside its <colgroup>
     default: return 0;
   }
+}
+
+// Whether the start tag of `next` ends the innermost open element.
+bool endsAt(GumboTag open, GumboTag next) {
+  const Kind nextKind = kindOf(next);
+  if (open == GUMBO_TAG_P && (nextKind == Kind::Block || nextKind == Kind::Heading)) return true;
+  return optionalEndRank(open) != 0 && optionalEndRank(open) <= optionalEndRank(next);
 }
 
 // Whether the end tag of `outer` also ends an `inner` element that is still open.
@@ -85,24 +95,22 @@ class Reducer {
       appendSource(body_.markup, token.text, '<');
     } else if (kindOf(token.tag) != Kind::Forbidden) {
       ++tags_;
-      steps_ += open_.size() * kStepsPerTag;
+      const std::size_t attributePairs = token.attributes.size() * token.attributes.size();
+      steps_ += open_.size() * (kStepsPerTag + kStepsPerAttributePair * attributePairs);
       token.type == Token::Type::StartTag ? start(token) : end(token.tag);
     }
   }
 
   bool withinBounds() const {
-    return open_.size() <= kMaxOpenElements && tags_ <= kMaxTags && steps_ <= kMaxSteps;
+    return open_.size() <= kMaxOpenElements && tags_ <= kMaxTags && steps_ <= kMaxSteps &&
+           body_.markup.size() <= kMaxMarkupBytes;
   }
 
   ReducedBody finish() { return std::move(body_); }
 
  private:
   void start(const Token& token) {
-    while (!open_.empty()) {
-      const int innermost = optionalEndRank(open_.back());
-      if (innermost == 0 || innermost > optionalEndRank(token.tag)) break;
-      closeInnermost();
-    }
+    while (!open_.empty() && endsAt(open_.back(), token.tag)) closeInnermost();
     if (!isVoid(token.tag)) open_.push_back(token.tag);
 
     body_.markup.append("<").append(gumbo_normalized_tagname(token.tag));
@@ -159,7 +167,7 @@ std::optional<ReducedBody> reduce(std::string_view storedHtml) {
   return reducer.finish();
 }
 
-ReducedBody reduceToText(std::string_view storedHtml) {
+std::string reduceToText(std::string_view storedHtml) {
   std::string markup = R"(<div style="white-space:pre-line">)";
   char separator = 0;  // owed before the next text
   bool hasText = false;
@@ -178,7 +186,8 @@ ReducedBody reduceToText(std::string_view storedHtml) {
       separator = '\n';
     }
   }
-  return {.markup = std::move(markup)};
+  markup += "</div>";
+  return markup;
 }
 
 }  // namespace vardello::bodyfilter

@@ -24,7 +24,8 @@ struct ReducedBody {
 // The body's text and allowed tags, or nothing if parsing them would cost too much.
 std::optional<ReducedBody> reduce(std::string_view storedHtml);
 
-// The body's text as one block, with a line for each paragraph or row.
-ReducedBody reduceToText(std::string_view storedHtml);
+// The body's text as one block, with a line for each paragraph or row. Every "<" of the text is encoded and
+// no tag of the author's is kept, so this needs no parsing and may be shown as it is.
+std::string reduceToText(std::string_view storedHtml);
 
 }  // namespace vardello::bodyfilter

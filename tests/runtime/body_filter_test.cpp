@@ -51,7 +51,8 @@ TEST(BodyFilter, KeepsTheFormattingOfAWordProcessor) {
        "<![if !supportLists]>1.<![endif]><SPAN lang=EN-US>&nbsp;<o:p></o:p></SPAN></P>",
        "<p style=\"text-indent:-21pt;font-family:&quot;仿宋;GB&quot;,serif\">1.<span "
        "lang=\"EN-US\">\u00a0</span></p>"},
-      {"<!--[if gte mso 9]><xml><w:View>Normal</w:View></xml><![endif]--><table border=1><col width=9>"
+      {"<!--[if gte mso 9]><xml><w:View>Normal</w:View></xml><![endif]--><table border=1><colgroup><col "
+       "width=9>"
        "<tr><td rowspan=2 nowrap style='border-top:solid windowtext 1.0pt'>一<td>二</table>",
        R"(<table border="1"><colgroup><col width="9"></colgroup><tbody><tr><td rowspan="2" nowrap="" )"
        R"(style="border-top:solid windowtext 1.0pt">一</td><td>二</td></tr></tbody></table>)"},
@@ -107,6 +108,7 @@ TEST(BodyFilter, NeitherEndsNorSwallowsThePage) {
       {"一<a href='二", "一"},
       {"<textarea>一<plaintext>二<select>三", "一二三"},
       {"<b>一<i>二</b>三</i>", "<b>一<i>二</i></b><i>三</i>"},
+      {"<div><p>一<ul><li>二<li>三</ul></div>", "<div><p>一</p><ul><li>二</li><li>三</li></ul></div>"},
       // Trees that a browser would rebuild with a </div> to spare.
       {"<li><div><table><li>一", "<li><div>一<table></table></div></li>"},
       {"<h1><div><h2><table><h3>一", "<h1><div><h2>一<table></table></h2></div></h1>"},
