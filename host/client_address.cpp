@@ -1,0 +1,50 @@
+#include "host/client_address.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+
+#include "platform/text.h"
+
+namespace vardello {
+namespace {
+
+std::string format(int family, const void* bytes) {
+  char text[INET6_ADDRSTRLEN] = "";
+  inet_ntop(family, bytes, text, sizeof text);
+  return text;
+}
+
+std::string format(const in6_addr& address) {
+  constexpr int kMappedPrefixLength = 12;
+  return IN6_IS_ADDR_V4MAPPED(&address) ? format(AF_INET, address.s6_addr + kMappedPrefixLength)
+                                        : format(AF_INET6, &address);
+}
+
+}  // namespace
+
+std::string addressText(const sockaddr& address) {
+  if (address.sa_family == AF_INET6) return format(reinterpret_cast<const sockaddr_in6&>(address).sin6_addr);
+  return format(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr);
+}
+
+std::optional<std::string> canonicalAddress(std::string_view text) {
+  const std::string terminated(text);
+  if (in_addr address{}; inet_pton(AF_INET, terminated.c_str(), &address) == 1) return terminated;
+  if (in6_addr address{}; inet_pton(AF_INET6, terminated.c_str(), &address) == 1) return format(address);
+  return std::nullopt;
+}
+
+std::string clientAddress(const std::string& peer, std::string_view forwardedFor,
+                          const std::vector<std::string>& proxies) {
+  std::string client = peer;
+  auto hops = split(forwardedFor, ",");
+  for (; !hops.empty() && std::ranges::find(proxies, client) != proxies.end(); hops.pop_back()) {
+    const std::string hop = trim(hops.back());
+    if (!hop.empty()) client = canonicalAddress(hop).value_or(hop);
+  }
+  return client;
+}
+
+}  // namespace vardello

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <sys/socket.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vardello {
+
+// The address without its port. An IPv4 client of a dual-stack socket is written in dotted form.
+std::string addressText(const sockaddr& address);
+
+// The address as `addressText` would write it, or nothing when the text is no address.
+std::optional<std::string> canonicalAddress(std::string_view text);
+
+// Who is really asking. Each trusted proxy appends the address that it was called from, and all that stands
+// before may be forged; so the list is read from its end, to the first address that is no trusted proxy.
+std::string clientAddress(const std::string& peer, std::string_view forwardedFor,
+                          const std::vector<std::string>& proxies);
+
+}  // namespace vardello

@@ -1,0 +1,126 @@
+#include "host/exchange.h"
+
+#include <fmt/format.h>
+
+#include "host/charset.h"
+#include "host/client_address.h"
+#include "platform/gbk.h"
+#include "platform/text.h"
+
+namespace vardello {
+namespace {
+
+using Status = Response::Status;
+
+// A form is held in memory, so strangers get less room than those who write documents with pasted pictures.
+constexpr std::uint64_t kAnonymousFormBytes = 1 << 20;
+constexpr std::uint64_t kSignedInFormBytes = 16 << 20;
+
+std::string cookie(MHD_Connection& connection, const char* name) {
+  const char* const value = MHD_lookup_connection_value(&connection, MHD_COOKIE_KIND, name);
+  return value != nullptr ? value : "";
+}
+
+std::string_view explanation(Status status) {
+  switch (status) {
+    case Status::NotFound: return "找不到该页面。";
+    case Status::TooLarge: return "提交的内容过大。";
+    default: return "无法处理该请求。";
+  }
+}
+
+}  // namespace
+
+bool Exchange::proceed(std::string_view method, std::string_view bytes) {
+  if (answered_) return true;
+  if (!session_) return begin(method);
+  if (!bytes.empty()) {
+    if (body_) body_->add(bytes);
+    return body_ && !body_->isRunaway();
+  }
+  if (body_) body_->finish();
+  return body_ && body_->refusal() ? refuse(*body_->refusal()) : answer();
+}
+
+bool Exchange::begin(std::string_view method) {
+  if (method != "GET" && method != "HEAD" && method != "POST") return refuse(Status::MethodNotAllowed);
+  if (!readTarget()) return refuse(Status::BadRequest);
+  readHeaders();
+  session_.emplace(site_.sessions, cookie(connection_, VisitorSession::kIdCookie),
+                   cookie(connection_, VisitorSession::kConfirmationCookie));
+  if (method != "POST") return true;
+
+  BodyLimits limits{.formBytes = session_->belongsToAccount() ? kSignedInFormBytes : kAnonymousFormBytes,
+                    .fileBytes = site_.server.settings.uploadLimitBytes()};
+  if (site_.pages.wantsUpload(request_, *session_)) limits.uploadFolder = site_.server.folders.uploads();
+  body_.emplace(connection_, request_, std::move(limits));
+  return body_->refusal() ? refuse(*body_->refusal()) : true;
+}
+
+bool Exchange::readTarget() {
+  if (!target_.starts_with('/')) return false;
+  const std::string_view target = std::string_view(target_).substr(1);
+  const auto mark = target.find('?');
+  request_.path = lowerCase(decodePath(target.substr(0, mark)));
+  if (request_.path.empty()) request_.path = "index.asp";
+  return mark == std::string_view::npos || decodeFields(target.substr(mark + 1), request_.queryFields);
+}
+
+void Exchange::readHeaders() {
+  const auto add = [](void* headers, MHD_ValueKind, const char* name, const char* value) {
+    static_cast<Fields*>(headers)->add(name, gbk::decode(value != nullptr ? value : ""));
+    return MHD_YES;
+  };
+  MHD_get_connection_values(&connection_, MHD_HEADER_KIND, add, &request_.headers);
+
+  const auto* const peer = MHD_get_connection_info(&connection_, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  request_.REMOTE_ADDR = addressText(*peer->client_addr);
+  request_.REMOTE_HOST = clientAddress(request_.REMOTE_ADDR, request_.header("X-Forwarded-For"),
+                                       site_.server.settings.ProxyAddresses);
+}
+
+bool Exchange::answer() {
+  Response response;
+  if (!site_.pages.serve({site_.server, *session_, request_, response}) &&
+      !site_.files.serve(request_, response)) {
+    return refuse(Status::NotFound);
+  }
+  session_->addCookies(response);
+  return send(std::move(response));
+}
+
+bool Exchange::refuse(Status status) {
+  Response response;
+  response.status = status;
+  response.body = fmt::format("<title>Vardello</title>\n<p>{}</p>\n", explanation(status));
+  if (status == Status::MethodNotAllowed) response.addHeader("Allow", "GET, HEAD, POST");
+  return send(std::move(response));
+}
+
+bool Exchange::send(Response response) {
+  answered_ = true;
+  // Whoever has read the answer finds no draft of a refused upload on the disk.
+  body_.reset();
+  request_.upload.reset();
+
+  std::unique_ptr<MHD_Response, void (*)(MHD_Response*)> reply(nullptr, MHD_destroy_response);
+  if (auto& file = response.file) {
+    reply.reset(MHD_create_response_from_fd64(file->status.st_size, file->descriptor.get()));
+    if (reply) file->descriptor.release();
+  } else {
+    answerBytes_ = response.binary ? std::move(response.body) : encodePage(response.body);
+    reply.reset(
+        MHD_create_response_from_buffer(answerBytes_.size(), answerBytes_.data(), MHD_RESPMEM_PERSISTENT));
+  }
+  if (!reply) return false;
+
+  MHD_add_response_header(reply.get(), "Content-Type", response.contentType.c_str());
+  MHD_add_response_header(reply.get(), "Cache-Control", response.cacheControl.c_str());
+  MHD_add_response_header(reply.get(), "X-Content-Type-Options", "nosniff");
+  for (const auto& [name, value] : response.headers()) {
+    MHD_add_response_header(reply.get(), name.c_str(), value.c_str());
+  }
+  return MHD_queue_response(&connection_, static_cast<unsigned>(response.status), reply.get()) == MHD_YES;
+}
+
+}  // namespace vardello

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <microhttpd.h>
+
+#include <optional>
+#include <string>
+
+#include "host/request_body.h"
+#include "host/site.h"
+
+namespace vardello {
+
+// One request, from its first line to its answer.
+class Exchange {
+ public:
+  // `target` is the path and query string as they were sent.
+  Exchange(Site& site, MHD_Connection& connection, std::string target)
+      : site_(site), connection_(connection), target_(std::move(target)) {}
+
+  // Called when the headers have arrived, then with each piece of the body, then once with nothing. False
+  // when the connection is to be closed.
+  bool proceed(std::string_view method, std::string_view bytes);
+
+ private:
+  bool begin(std::string_view method);
+  bool readTarget();
+  void readHeaders();
+  bool answer();
+  bool refuse(Response::Status status);
+  bool send(Response response);
+
+  Site& site_;
+  MHD_Connection& connection_;
+  const std::string target_;
+  Request request_;
+  std::optional<VisitorSession> session_;
+  std::optional<RequestBody> body_;
+  bool answered_ = false;
+  std::string answerBytes_;  // libmicrohttpd sends from here
+};
+
+}  // namespace vardello

@@ -1,0 +1,83 @@
+#include "host/http_server.h"
+
+#include <fmt/format.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "host/exchange.h"
+
+namespace vardello {
+namespace {
+
+// Holds a request's line and headers, and so bounds them; every open connection costs this much.
+constexpr std::size_t kConnectionMemory = 24576;
+constexpr auto kTimeToFinish = std::chrono::seconds(20);
+
+// Every unit's notifier keeps a connection, so the usual limit of 1024 open files would be met soon.
+unsigned makeRoomForConnections() {
+  constexpr rlim_t kMostConnections = 20'000;
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+  // The rest is for the database and for the files being sent.
+  return static_cast<unsigned>(std::min(kMostConnections, files.rlim_cur / 4 * 3));
+}
+
+}  // namespace
+
+HttpServer::HttpServer(Site& site, Listener listener, std::chrono::seconds patience) : site_(site) {
+  // Even on a small machine, since a thread that waits for the disk serves nobody.
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 4U, 16U);
+  // clang-format off
+  daemon_ = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr, onProgress, this,
+      MHD_OPTION_LISTEN_SOCKET, listener.socket.release(),
+      MHD_OPTION_THREAD_POOL_SIZE, threads,
+      MHD_OPTION_CONNECTION_LIMIT, makeRoomForConnections(),
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
+      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(patience.count()),
+      MHD_OPTION_URI_LOG_CALLBACK, onRequestLine, this,
+      MHD_OPTION_NOTIFY_COMPLETED, onCompleted, this,
+      MHD_OPTION_END);
+  // clang-format on
+  if (daemon_ == nullptr) throw std::runtime_error("cannot start the HTTP server");
+}
+
+HttpServer::~HttpServer() {
+  stopping_ = true;
+  const auto deadline = std::chrono::steady_clock::now() + kTimeToFinish;
+  while (running_ > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  MHD_stop_daemon(daemon_);
+}
+
+// Only here is the target seen as it was sent; libmicrohttpd's own decoding knows neither GBK nor `%u`.
+void* HttpServer::onRequestLine(void* self, const char* target, MHD_Connection* connection) {
+  auto& server = *static_cast<HttpServer*>(self);
+  if (server.stopping_ || target == nullptr) return nullptr;
+  ++server.running_;
+  return new Exchange(server.site_, *connection, target);
+}
+
+MHD_Result HttpServer::onProgress(void* self, MHD_Connection*, const char*, const char* method, const char*,
+                                  const char* bytes, std::size_t* size, void** exchange) {
+  if (*exchange == nullptr) return MHD_NO;
+  try {
+    return static_cast<Exchange*>(*exchange)->proceed(method, {bytes, std::exchange(*size, 0)}) ? MHD_YES
+                                                                                                : MHD_NO;
+  } catch (const std::exception& error) {
+    static_cast<HttpServer*>(self)->site_.server.log.error(fmt::format("request dropped: {}", error.what()));
+    return MHD_NO;
+  }
+}
+
+void HttpServer::onCompleted(void* self, MHD_Connection*, void** exchange, MHD_RequestTerminationCode) {
+  if (*exchange == nullptr) return;
+  delete static_cast<Exchange*>(std::exchange(*exchange, nullptr));
+  --static_cast<HttpServer*>(self)->running_;
+}
+
+}  // namespace vardello

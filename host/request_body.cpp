@@ -1,0 +1,104 @@
+#include "host/request_body.h"
+
+#include <limits>
+
+#include "host/charset.h"
+#include "platform/text.h"
+
+namespace vardello {
+namespace {
+
+constexpr std::size_t kMultipartBufferBytes = 32768;
+
+bool hasContentType(const Request& request, std::string_view type) {
+  return lowerCase(request.header("Content-Type")).starts_with(type);
+}
+
+}  // namespace
+
+RequestBody::RequestBody(MHD_Connection& connection, Request& request, BodyLimits limits)
+    : request_(request), limits_(std::move(limits)) {
+  if (hasContentType(request, "multipart/form-data")) {
+    multipart_.reset(MHD_create_post_processor(&connection, kMultipartBufferBytes, onPart, this));
+    if (!multipart_) refusal_ = Response::Status::BadRequest;
+  }
+  const auto announced = parseInteger(request.header("Content-Length")).value_or(0);
+  if (announced > 0 && static_cast<std::uint64_t>(announced) > mostBytes())
+    refusal_ = Response::Status::TooLarge;
+}
+
+std::uint64_t RequestBody::mostBytes() const {
+  if (!multipart_) return limits_.formBytes;
+  // A browser shows no answer until it has sent everything. So a wanted file is read to its end however large
+  // it is, and the page can say why it was refused.
+  return limits_.uploadFolder ? std::numeric_limits<std::uint64_t>::max()
+                              : limits_.formBytes + limits_.fileBytes;
+}
+
+void RequestBody::add(std::string_view bytes) {
+  received_ += bytes.size();
+  if (received_ > mostBytes()) refusal_ = Response::Status::TooLarge;
+  if (refusal_) return;
+  if (!multipart_) {
+    urlEncoded_ += bytes;
+  } else if (MHD_post_process(multipart_.get(), bytes.data(), bytes.size()) != MHD_YES && !refusal_) {
+    refusal_ = Response::Status::BadRequest;
+  }
+}
+
+void RequestBody::finish() {
+  // A multipart body without its closing boundary may hold only half a file.
+  if (multipart_ && MHD_destroy_post_processor(multipart_.release()) != MHD_YES && !refusal_) {
+    refusal_ = Response::Status::BadRequest;
+  }
+  if (refusal_) return;
+  for (const auto& [name, value] : parts_)
+    request_.formFields.add(decodeFormText(name), decodeFormText(value));
+  if (hasContentType(request_, "application/x-www-form-urlencoded") &&
+      !decodeFields(urlEncoded_, request_.formFields)) {
+    refusal_ = Response::Status::TooLarge;
+  }
+}
+
+MHD_Result RequestBody::onPart(void* self, MHD_ValueKind, const char* name, const char* fileName, const char*,
+                               const char*, const char* data, std::uint64_t offset, std::size_t size) {
+  auto& body = *static_cast<RequestBody*>(self);
+  if (fileName != nullptr) {
+    body.addToFile(fileName, offset == 0, {data, size});
+  } else if (name != nullptr) {
+    body.addToField(name, offset == 0, {data, size});
+  }
+  return body.refusal_ ? MHD_NO : MHD_YES;
+}
+
+void RequestBody::addToField(std::string_view name, bool begins, std::string_view bytes) {
+  // The parser may announce a field with no bytes and then begin it again.
+  const bool announced = !parts_.empty() && parts_.back().first == name && parts_.back().second.empty();
+  if (parts_.empty() || (begins && !announced)) {
+    parts_.emplace_back(name, "");
+    kept_ += name.size();
+  }
+  parts_.back().second += bytes;
+  kept_ += bytes.size();
+  if (kept_ > limits_.formBytes || parts_.size() > kMostFields) refusal_ = Response::Status::TooLarge;
+}
+
+void RequestBody::addToFile(std::string_view fileName, bool begins, std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (begins) ++files_;
+  if (files_ != 1 || !limits_.uploadFolder) return;
+
+  if (begins) request_.upload = Upload{.clientName = decodeFormText(fileName)};
+  Upload& upload = *request_.upload;
+  upload.size += bytes.size();
+  try {
+    if (begins) upload.draft = std::make_unique<DraftFile>(*limits_.uploadFolder);
+    if (upload.size > limits_.fileBytes) upload.draft.reset();
+    if (upload.draft) upload.draft->append(bytes);
+  } catch (const Failure& failure) {
+    upload.failure = failure;
+    upload.draft.reset();
+  }
+}
+
+}  // namespace vardello

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <microhttpd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/request.h"
+#include "platform/response.h"
+
+namespace vardello {
+
+struct BodyLimits {
+  std::uint64_t formBytes;                            // of all that is kept in memory
+  std::uint64_t fileBytes;                            // of a file
+  std::optional<std::filesystem::path> uploadFolder;  // without one, files are passed over
+};
+
+// Reads a request's body, as it arrives, into the request's form fields and upload.
+class RequestBody {
+ public:
+  RequestBody(MHD_Connection& connection, Request& request, BodyLimits limits);
+
+  void add(std::string_view bytes);
+  void finish();
+
+  // Set as soon as it is clear that no page can be run for this request.
+  std::optional<Response::Status> refusal() const { return refusal_; }
+
+  // Whether the client keeps sending far beyond what could be accepted.
+  bool isRunaway() const { return received_ > 2 * (limits_.formBytes + limits_.fileBytes) && refusal_; }
+
+ private:
+  static MHD_Result onPart(void* self, MHD_ValueKind, const char* name, const char* fileName, const char*,
+                           const char*, const char* data, std::uint64_t offset, std::size_t size);
+  void addToField(std::string_view name, bool begins, std::string_view bytes);
+  void addToFile(std::string_view fileName, bool begins, std::string_view bytes);
+  std::uint64_t mostBytes() const;
+
+  Request& request_;
+  const BodyLimits limits_;
+  std::optional<Response::Status> refusal_;
+  std::uint64_t received_ = 0;
+  std::uint64_t kept_ = 0;
+  std::string urlEncoded_;
+  std::vector<std::pair<std::string, std::string>> parts_;  // the fields of a multipart form, not yet decoded
+  int files_ = 0;
+  // Last, since destroying it may still hand over a part.
+  std::unique_ptr<MHD_PostProcessor, MHD_Result (*)(MHD_PostProcessor*)> multipart_{
+      nullptr, MHD_destroy_post_processor};
+};
+
+}  // namespace vardello

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/clock.h"
+#include "platform/response.h"
+#include "platform/session.h"
+
+namespace vardello {
+
+// All live sessions, in memory. Safe across threads.
+//
+// Anonymous visitors together, and each account by itself, have room for a fixed number of sessions; beyond
+// it their own least recently used one ends. So memory is bounded, and nobody can crowd out anybody who has
+// signed in.
+class SessionStore {
+ public:
+  static constexpr std::size_t kMostAnonymous = 20'000;
+  static constexpr std::size_t kMostPerAccount = 1'000;
+
+  SessionStore(const Clock& clock, std::chrono::minutes timeout) : clock_(clock), timeout_(timeout) {}
+
+  bool anyHolds(std::string_view key, std::string_view text) const;
+
+ private:
+  friend class VisitorSession;
+  struct Entry;
+  using Queue = std::list<std::shared_ptr<Entry>>;  // least recently used first
+
+  struct Entry {
+    std::string id;
+    std::string confirmation;  // the second cookie
+    std::string account;       // empty while anonymous
+    std::chrono::minutes timeout;
+    std::chrono::steady_clock::time_point lastUse;
+    std::map<std::string, Session::Value, std::less<>> values;
+  };
+
+  // These are called with the mutex held.
+  std::shared_ptr<Entry> use(const std::string& id);
+  void insert(const std::shared_ptr<Entry>& entry);
+  void erase(const std::string& id);
+  bool hasExpired(const Entry& entry) const;
+
+  const Clock& clock_;
+  const std::chrono::minutes timeout_;
+  mutable std::mutex mutex_;                       // guards the members below, and every entry
+  std::unordered_map<std::string, Queue> queues_;  // by account
+  std::unordered_map<std::string, Queue::iterator> byId_;
+};
+
+// The session of one request, found by its cookies.
+class VisitorSession final : public Session {
+ public:
+  static constexpr const char* kIdCookie = "VardelloSession";
+  static constexpr const char* kConfirmationCookie = "VardelloConfirm";
+
+  // An id that the store did not issue, or that has expired, gives a visitor without a session.
+  VisitorSession(SessionStore& store, const std::string& id, std::string_view confirmation);
+
+  Value get(std::string_view key) const override;
+  Value set(std::string_view key, Value value) override;
+  void renew(std::string_view account) override;
+  void setTimeout(std::chrono::minutes timeout) override;
+  void abandon() override;
+  bool isConfirmed() const override { return confirmed_; }
+
+  bool belongsToAccount() const { return entry_ && !entry_->account.empty(); }
+
+  // Hands the visitor the cookies of a session that this request began.
+  void addCookies(Response& response) const;
+
+ private:
+  SessionStore& store_;
+  std::shared_ptr<SessionStore::Entry> entry_;  // stays readable here even when the store lets go of it
+  bool confirmed_ = false;
+  bool begunHere_ = false;
+};
+
+}  // namespace vardello

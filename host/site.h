@@ -1,0 +1,25 @@
+#pragma once
+
+#include "host/session_store.h"
+#include "host/static_site.h"
+#include "platform/page_component.h"
+
+namespace vardello {
+
+// Everything that requests are answered from. The clock, the log and the pages must outlive it.
+struct Site {
+  Site(const Settings& settings, const Folders& folders, const Clock& clock, EventLog& log,
+       PageComponent& component)
+      : sessions(clock, settings.sessionTimeout),
+        server{settings, folders, clock, log,
+               [this](std::string_view key, std::string_view text) { return sessions.anyHolds(key, text); }},
+        files(folders.site),
+        pages(component) {}
+
+  SessionStore sessions;
+  const Server server;
+  const StaticSite files;
+  PageComponent& pages;
+};
+
+}  // namespace vardello
