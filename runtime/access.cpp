@@ -1,0 +1,66 @@
+// Sign-in levels, and the guard against requests that the user did not mean to send.
+#include "platform/text.h"
+#include "runtime/controls.h"
+#include "runtime/message_box.h"
+#include "runtime/page.h"
+#include "runtime/replies.h"
+
+namespace vardello {
+namespace {
+
+// A picture's address inside a document is fetched with all the reader's cookies. Browsers say what they
+// fetch only over HTTPS, but what they accept they always say.
+bool fetchesPartOfPage(const Request& request) {
+  const std::string destination = request.header("Sec-Fetch-Dest");
+  const bool isPage = destination.empty() || destination == "document" || destination == "empty";
+  return !isPage || request.header("Accept").starts_with("image/") || !request.header("Sec-Purpose").empty();
+}
+
+// To a cookie, another port of this machine or a sister domain is the same site.
+bool comesFromOtherOrigin(const Request& request) {
+  const std::string site = request.header("Sec-Fetch-Site");
+  return site == "cross-site" || site == "same-site";
+}
+
+// The pages that show a document's body have no link that changes anything, so its author put it there.
+bool comesFromDocumentBody(const Request& request) {
+  const std::string referrer = lowerCase(request.header("Referer"));
+  const std::string_view page = std::string_view(referrer).substr(0, referrer.find('?'));
+  return page.ends_with("/qtdisp.asp") || page.ends_with("/print.asp");
+}
+
+}  // namespace
+
+bool Page::holds(Level level) const {
+  constexpr std::string_view kKeys[] = {key::admin, key::adminadmin, key::adminadminadmin};
+  return session.isTrue(kKeys[static_cast<int>(level)]);
+}
+
+void Page::requireLevel(Level level, std::string_view signInPage) {
+  if (!holds(level)) redirect(*this, Url(signInPage));
+}
+
+Visitor Page::visitor() const {
+  return {holds(Level::SignedIn), holds(Level::SuperAdministrator), session.text(key::user_name)};
+}
+
+bool Page::isDeliberate() const {
+  return session.isConfirmed() && !fetchesPartOfPage(request) && !comesFromOtherOrigin(request) &&
+         !comesFromDocumentBody(request);
+}
+
+Transaction Page::beginChange(SourceLine at) {
+  if (!isDeliberate()) {
+    response.status = Response::Status::Forbidden;
+    response.body.clear();
+    css();
+    refuse(*this, "操作未执行",
+           {.reason = "操 作 未 执 行",
+            .explanation = "该请求不是从本系统的管理页面发出的，因此未作任何更改。",
+            .centred = true,
+            .buttonAction = loadAction(Url("list.asp"))});
+  }
+  return Transaction(dbConn, at);
+}
+
+}  // namespace vardello

@@ -1,0 +1,136 @@
+// What stands around every page's content: the style block, the header, the menu and the footer.
+#include "runtime/controls.h"
+#include "runtime/page.h"
+#include "runtime/style.css.h"
+
+namespace vardello {
+namespace {
+
+const Html kColumn = R"(<table width="1002" border="0" align="center" cellpadding="0" cellspacing="0">)";
+const Html kMenuColumn = R"(<table width="140" border="0" align="center" cellpadding="0" cellspacing="0">)";
+const Html kLineStrip =
+    R"(<table width="1002" height="4" border="0" align="center" cellpadding="0" cellspacing="0" background="images/top_line.jpg">
+<tr><td> </td></tr>
+</table>)";
+
+struct MenuEntry {
+  Level level;
+  const char* page;
+  const char* picture;
+  const char* label;
+};
+
+constexpr MenuEntry kMenu[] = {
+    {Level::SuperAdministrator, "config.asp", "ht_qjpz.gif", "全局配置"},
+    {Level::SuperAdministrator, "insert_user.asp", "ht_zjyh.gif", "增加用户"},
+    {Level::SuperAdministrator, "delete_user.asp", "ht_scyh.gif", "删除用户"},
+    {Level::SuperAdministrator, "edit_user.asp", "ht_bjyh.gif", "编辑用户"},
+    {Level::SuperAdministrator, "edit_config.asp", "ht_bjjg.gif", "编辑机构"},
+    {Level::SuperAdministrator, "edit_type.asp", "ht_type.gif", "编辑类型"},
+    {Level::SuperAdministrator, "delete_fujian.asp", "ht_qlfj.gif", "清理附件"},
+    {Level::SuperAdministrator, "fkshlist.asp", "ht_fksh.gif", "反馈审核"},
+    {Level::Publisher, "add.asp", "ht_tjgw.gif", "添加公文"},
+    {Level::Publisher, "editlist.asp", "ht_bjgw.gif", "编辑公文"},
+    {Level::SignedIn, "list.asp", "ht_gwlb.gif", "公文列表"},
+    {Level::SignedIn, "search_list.asp", "gjss.gif", "高级搜索"},
+    {Level::SignedIn, "edit_massage.asp", "ht_xgmm.gif", "修改密码"},
+    {Level::SignedIn, "quit.asp", "ht_aqtc.gif", "安全退出"},
+};
+
+}  // namespace
+
+void Page::css() {
+  hasStyleBlock = routine("cssI_init", [this] { write("{}", styleBlock(embedded::style_css)); });
+}
+
+void Page::top() {
+  routine("topI_init", [this] {
+    write(R"(
+<script language='JavaScript' src='images/kwdn.js'></script>
+{0}
+<table width="1002" height="145" border="0" align="center" cellpadding="0" cellspacing="0" background="images/top.jpg">
+<tr><td><object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000" width="100%" height="145">
+<param name="movie" value="images/top.swf">
+<param name="quality" value="high">
+<param name="wmode" value="transparent">
+<embed src="images/top.swf" width="100%" height="145">
+</object></td></tr>
+</table>
+{0}
+)",
+          kLineStrip);
+  });
+}
+
+void Page::bottom() {
+  routine("bottomI_init", [this] {
+    write(R"(
+{}
+<table width="1002" height="80" border="0" background="images/bottom.jpg" align="center" cellpadding="0" cellspacing="0">
+<tr><td></td><td width="100%" class="bottom"><div align="center">{}</div></td></tr>
+</table>)",
+          kLineStrip, Html::trusted(server.settings.FooterText));
+  });
+}
+
+void Page::left() {
+  routine("leftI_init", [this] {
+    requireLevel(Level::SignedIn);
+    write(R"(
+{}
+<tr><td class="unnamed12"><font color="#000000">　</font></td></tr>
+<tr class="unnamed12"><td class="unnamed12"><div align="center"><b><font color="#000080">单位：</font><font color="#ff0000">{}</font></b></div></td></tr>
+<tr><td width="124" height="10"> </td></tr>
+)",
+          kMenuColumn, session.text(key::user_name));
+    for (const MenuEntry& entry : kMenu) {
+      if (!holds(entry.level)) continue;
+      write(R"(
+<tr class="unnamed14"><td height="30"><div align="center"><a href="{}">{}</a></div></td></tr>
+)",
+            entry.page, picture(entry.picture, entry.label));
+    }
+    write(R"(
+<tr class="unnamed14"><td class="unnamed12">　</td></tr>
+</table>
+)");
+  });
+}
+
+void Page::titleLine(const Html& name) {
+  write("<title>Vardello{}{}</title>\n", when(!name.empty(), " >> "), name);
+}
+
+void Page::head(const Html& name) {
+  write("<html>\n<head>\n");
+  titleLine(name);
+}
+
+void Page::openFrame(Layout layout) {
+  layout_ = layout;
+  write("</head>\n<body>\n{}\n<tr><td>\n", kColumn);
+  top();
+  write("</td></tr>\n</table>\n");
+  if (layout == Layout::Public) return;
+
+  const bool wrapped = layout == Layout::Wrapped || layout == Layout::WrappedCentred;
+  const bool twoRows = layout == Layout::TwoRows;
+  write("{}\n<tr><td width=\"140\" valign=\"top\"{}>\n", kColumn, when(twoRows, R"( rowspan="2")"));
+  if (wrapped) write("{}\n<tr><td>\n", kMenuColumn);
+  left();
+  if (wrapped) write("</td></tr>\n</table>\n");
+  write("</td>{}<td width=\"850\" valign=\"top\"{}>\n",
+        when(twoRows, R"(<td valign="top" height="1"></td></tr><tr>)"),
+        when(layout == Layout::WrappedCentred, R"( align="center")"));
+}
+
+void Page::closeFrame(const std::function<void()>& afterFooter) {
+  dbConn.close();
+  if (layout_ != Layout::Public) write("</td></tr>\n</table>\n");
+  write("{}\n<tr><td>\n", kColumn);
+  bottom();
+  if (afterFooter) afterFooter();
+  write("</td></tr>\n</table>\n</body>\n</html>\n");
+}
+
+}  // namespace vardello

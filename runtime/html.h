@@ -1,0 +1,124 @@
+// Markup that is safe by default. Markup can only come from a literal; every value put into it is encoded,
+// unless its type says that it is markup, an address or the content of a script string.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <concepts>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vardello {
+
+class Html;
+
+// An address of this site. Its values are escaped as a browser would escape them in a GBK form.
+class Url {
+ public:
+  using Keys = std::vector<std::pair<std::string_view, std::string>>;
+
+  // A path, in which everything but "/" is escaped as a value would be.
+  explicit Url(std::string_view path);
+
+  Url with(std::string_view name, std::string_view value) const;
+  Url with(std::string_view name, std::int64_t value) const { return with(name, std::to_string(value)); }
+  Url with(const Keys& keys) const;
+
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// What stands between the quotes of a script's string, in a script element as well as in an attribute.
+class ScriptString {
+ public:
+  explicit ScriptString(std::string_view text);
+  explicit ScriptString(const Url& url) : ScriptString(url.text()) {}
+
+  const std::string& escaped() const { return escaped_; }
+
+ private:
+  std::string escaped_;
+};
+
+namespace markup {
+
+struct Text {
+  std::string_view text;
+};
+
+template <class Type>
+concept Number = std::integral<Type> && sizeof(Type) > 1;
+
+inline Text encoded(std::string_view text) { return {text}; }
+inline Text encoded(const char* text) { return {text}; }
+inline Text encoded(const Url& url) { return {url.text()}; }
+inline std::string_view encoded(const ScriptString& string) { return string.escaped(); }
+std::string_view encoded(const Html& html);
+auto encoded(Number auto number) { return number; }
+
+// A literal with a "{}" for each value, checked at compile time.
+template <class... Values>
+using Pattern = fmt::format_string<decltype(encoded(std::declval<const Values&>()))...>;
+
+// A line break that begins the pattern only lays out the source, and is left out.
+void appendEncoded(std::string& out, fmt::string_view pattern, fmt::format_args values);
+
+template <class... Values>
+void append(std::string& out, Pattern<Values...> pattern, const Values&... values) {
+  appendEncoded(out, pattern, fmt::make_format_args(encoded(values)...));
+}
+
+}  // namespace markup
+
+class Html {
+ public:
+  Html() = default;
+  template <std::size_t Size>
+  Html(const char (&literal)[Size]) : text_(literal, Size - 1) {}
+
+  // For the operator's footer and a filtered document body, and nothing else.
+  static Html trusted(std::string markup) {
+    Html html;
+    html.text_ = std::move(markup);
+    return html;
+  }
+
+  template <class... Values>
+  Html& add(markup::Pattern<Values...> pattern, const Values&... values) {
+    markup::append(text_, pattern, values...);
+    return *this;
+  }
+
+  Html& operator+=(const Html& more) {
+    text_ += more.text_;
+    return *this;
+  }
+
+  bool empty() const { return text_.empty(); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+template <class... Values>
+Html html(markup::Pattern<Values...> pattern, const Values&... values) {
+  Html result;
+  result.add(pattern, values...);
+  return result;
+}
+
+// The markup when the condition holds, else nothing.
+inline Html when(bool condition, Html markup) { return condition ? std::move(markup) : Html(); }
+
+}  // namespace vardello
+
+template <>
+struct fmt::formatter<vardello::markup::Text> {
+  static constexpr auto parse(format_parse_context& context) { return context.begin(); }
+  static appender format(vardello::markup::Text value, format_context& context);
+};

@@ -1,0 +1,57 @@
+#include "runtime/page.h"
+
+#include "platform/text.h"
+
+namespace vardello {
+namespace {
+
+// "images/GetCode.asp" is imagesgetcode, "Editor/blankpage.asp" is ediblankpage.
+std::string pageName(std::string_view path) {
+  constexpr std::size_t kLongest = 14;
+  path = path.substr(0, path.rfind(".asp"));
+  const auto slash = path.find('/');
+  std::string_view folder = slash == std::string_view::npos ? "" : path.substr(0, slash);
+  const std::string_view file = path.substr(slash + 1);
+  if (folder.size() + file.size() > kLongest) folder = folder.substr(0, 3);
+  return lowerCase(fmt::format("{}{}", folder, file)).substr(0, kLongest);
+}
+
+}  // namespace
+
+Page::Page(const ObjectContext& context, Database& database, std::string_view path)
+    : server(context.server),
+      session(context.session),
+      request(context.request),
+      response(context.response),
+      database_(database),
+      path_(path) {}
+
+void Page::I_init() {
+  try {
+    routine("I_init", [this] { body(); });
+  } catch (const EndPageSignal&) {
+    // The answer is complete.
+  }
+}
+
+bool Page::routine(std::string_view name, const std::function<void()>& steps) {
+  try {
+    steps();
+    return true;
+  } catch (const Failure& failure) {
+    reportFailure(name, failure.number(), failure.what(), failure.what(), failure.line());
+  } catch (const std::exception& error) {
+    // A library's text may name a path of the server.
+    reportFailure(name, Failure::kInternal, error.what(), "内部错误", SourceLine().number);
+  }
+  return false;
+}
+
+void Page::reportFailure(std::string_view routineName, int number, std::string_view logged,
+                         std::string_view shown, int line) {
+  const std::string where = fmt::format("{}.{}", pageName(path_), routineName);
+  server.log.error(fmt::format("{} {} LINE #{} Routine : {}", number, logged, line, where));
+  write(" Error {} LINE{} Routine : {}", shown, line, where);
+}
+
+}  // namespace vardello

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/database.h"
+#include "platform/page_component.h"
+#include "records/documents.h"
+#include "runtime/html.h"
+#include "runtime/session_keys.h"
+
+namespace vardello {
+
+// The sign-in levels. Each includes those before it.
+enum class Level { SignedIn, Publisher, SuperAdministrator };
+
+// How a page's content stands between the header and the footer. All but `Public` have the menu beside it.
+enum class Layout { Public, Wrapped, WrappedCentred, Bare, TwoRows };
+
+// Ends the page at once with what it has written. It is no `std::exception`, so only `I_init` catches it.
+struct EndPageSignal {};
+
+// A page handler: it serves one request, on one thread, and then ends. Each page supplies `body`.
+//
+// Failures are exceptions. The routine that traps one (the body, a fragment or a function) logs it, writes
+// the error line where the page has got to, and returns to its caller.
+class Page {
+ public:
+  // `path` is the page's own path in the site, by which error lines name it.
+  Page(const ObjectContext& context, Database& database, std::string_view path);
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
+  virtual ~Page() = default;
+
+  void OnEndPage() {}
+  void I_init();
+
+  // Runs a fragment or a function under its own name. False when it failed.
+  bool routine(std::string_view name, const std::function<void()>& steps);
+  [[noreturn]] static void endPage() { throw EndPageSignal(); }
+
+  template <class... Values>
+  void write(markup::Pattern<Values...> pattern, const Values&... values) {
+    markup::append(response.body, pattern, values...);
+  }
+
+  // The database fragments (gate.cpp), which open `dbConn`. After `conn` or `connon` a page ends if
+  // `ipDenied`.
+  void conn();    // with the address gate
+  void connon();  // with the gate as the notifier's window meets it
+  void connno();  // without the gate; sets `checkCodeOn`
+
+  // Access (access.cpp).
+  bool holds(Level level) const;
+  void requireLevel(Level level, std::string_view signInPage = "admin.asp");
+  Visitor visitor() const;
+
+  // Whether the user meant this request, and was not made to send it by another site or by something inside a
+  // document.
+  bool isDeliberate() const;
+
+  // Begins whatever a page changes on the strength of the visitor's sign-in. A request that is not deliberate
+  // is refused here.
+  Transaction beginChange(SourceLine at = {});
+
+  // The frame (frame.cpp). A whole page is `css`, `head`, `openFrame`, its content and `closeFrame`.
+  void css();
+  void top();
+  void left();
+  void bottom();
+  void titleLine(const Html& name);
+  void head(const Html& name);  // left open, for what else the page puts there
+  void openFrame(Layout layout);
+  void closeFrame(const std::function<void()>& afterFooter = {});
+
+  const Server& server;
+  Session& session;
+  Request& request;
+  Response& response;
+
+  Connection dbConn;
+  bool ipDenied = false;
+  bool checkCodeOn = false;
+  bool hasStyleBlock = false;
+
+ private:
+  virtual void body() = 0;
+
+  void reportFailure(std::string_view routineName, int number, std::string_view logged,
+                     std::string_view shown, int line);
+  void connectThroughGate(std::string_view routineName, void (Page::*refuse)());
+  bool checkip(const std::string& address);
+  void writeGateBox();
+  void writeGateAlert();
+
+  Database& database_;
+  std::string_view path_;
+  Layout layout_ = Layout::Public;
+};
+
+}  // namespace vardello
