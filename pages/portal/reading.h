@@ -1,0 +1,14 @@
+// What every page that gives out a document's content goes through.
+#pragma once
+
+#include "runtime/page.h"
+
+namespace vardello {
+
+// Ends the page with a refusal, unless the classified rule admits the visitor.
+void requireRightToRead(Page& page, const DocumentSummary& document);
+
+// The body with nothing left in it that could act, in a block that it cannot paint outside of.
+Html shownBody(const Document& document);
+
+}  // namespace vardello

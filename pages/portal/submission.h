@@ -1,0 +1,21 @@
+// What signing for a document and giving feedback have in common. Neither needs a sign-in: the form carries
+// the unit's name and password, and the name of the person who acts for it.
+#pragma once
+
+#include "records/receipts.h"
+#include "runtime/controls.h"
+#include "runtime/page.h"
+
+namespace vardello {
+
+// The browser's tests of the two forms.
+Html signForCheck();
+Html feedbackCheck();
+
+// Ties a form to its document, whatever else the visitor opens before sending it.
+Html documentField(std::int64_t documentId);
+
+// The posted form. Without a document field it is for the document that the session opened last.
+Submission postedSubmission(Page& page, std::string_view personField);
+
+}  // namespace vardello

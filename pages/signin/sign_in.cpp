@@ -1,0 +1,107 @@
+// admin.asp and zxadmin.asp: signing in, in the browser and in the notifier's window.
+#include "pages/handlers.h"
+#include "platform/text.h"
+#include "runtime/credentials_box.h"
+#include "runtime/md5.h"
+#include "runtime/replies.h"
+#include "runtime/window.h"
+
+namespace vardello {
+namespace {
+
+constexpr auto kNotifierSessionTimeout = std::chrono::minutes(1439);
+
+// A picture is good for one attempt.
+bool takeCorrectCode(Page& page) {
+  const std::string drawn = page.session.takeText(key::CheckCode);
+  return !drawn.empty() && drawn == trimEnd(page.request.form("CheckCode"));
+}
+
+void beginSession(Session& session, const Account& account, const std::string& typedName) {
+  // An id that somebody may have learnt or planted beforehand must not become a signed-in one.
+  session.renew(account.name);
+  session.set(key::admin, account.accountClass >= AccountClass::Unit);
+  session.set(key::adminadmin, account.accountClass >= AccountClass::Publisher);
+  session.set(key::adminadminadmin, account.accountClass >= AccountClass::SuperAdministrator);
+  session.set(key::user_name, account.unit);
+  session.set(key::user_type, storedText(account.accountClass));
+  session.set(key::user, typedName);
+}
+
+// Ends the page, unless the request is no attempt to sign in.
+void attemptSignIn(Page& page, const Window& window) {
+  const std::string name = trim(page.request.form("user"));
+  const std::string password = trim(page.request.form("password"));
+  if (name.empty() || name.find_first_of("'&") != std::string::npos) return;
+  if (password.empty() && !window.compact) return;
+
+  const auto refuse = [&](std::string_view message) {
+    page.titleLine("用户登录");
+    alertAndGo(page, message, Url(window.signInPage));
+  };
+  if (page.checkCodeOn && !takeCorrectCode(page)) refuse("验证码错误，请重新输入！");
+  const auto account = accounts::withPassword(page.dbConn, name, passwordDigest(password));
+  if (!account) refuse("您输入的用户名或密码错误，请核实后重新登录！");
+
+  beginSession(page.session, *account, name);
+  if (window.compact) page.session.setTimeout(kNotifierSessionTimeout);
+  redirect(page, Url(window.homePage));
+}
+
+Html signInCheck(bool withCode) {
+  std::vector<FieldCheck> checks = {{"user", "请输入用户名！"}, {"password", "请输入密码！"}};
+  if (withCode) checks.push_back({"CheckCode", "请输入验证码！"});
+  return formCheck("form_check", checks);
+}
+
+// The picture is wider than its four characters, so the style crops it.
+Html pictureCodeRow() {
+  return html(
+      R"html(验证码：{} <img src="images/GetCode.asp" alt="看不清楚，换个验证码！" title="看不清楚，换个验证码！" style="cursor:pointer;vertical-align:middle;width:112px;height:15px;object-fit:none;object-position:left top" onclick="this.src='images/GetCode.asp?'+Date.now()">)html",
+      input({.name = "CheckCode",
+             .width = 50,
+             .height = 17,
+             .attributes = R"( maxlength="4" autocomplete="off")"}));
+}
+
+Html signInForm(const Window& window, bool withCode, Html secondButton) {
+  const Html limited = R"( maxlength="20")";
+  CredentialsBox box{.action = Url(window.signInPage),
+                     .heading = picture("dl.jpg", "用户登录"),
+                     .rows = {html("用户名：{}", credentialField("user", "text", limited)),
+                              html("密&nbsp;&nbsp;码：{}", credentialField("password", "password", limited))},
+                     .submit = submitButton("btnEnter", "adl.gif", "登录"),
+                     .secondButton = std::move(secondButton),
+                     .compact = window.compact};
+  if (withCode) box.rows.push_back(pictureCodeRow());
+  return credentialsForm(box);
+}
+
+// All that comes before the page's body.
+void signIn(Page& page, const Window& window) {
+  page.connno();
+  page.css();
+  attemptSignIn(page, window);
+  page.head("用户登录");
+  page.write("{}", signInCheck(page.checkCodeOn));
+}
+
+}  // namespace
+
+void SignIn::body() {
+  if (holds(Level::SignedIn)) write("{}", locationReply(Url(kBrowserWindow.homePage)));
+  signIn(*this, kBrowserWindow);
+  openFrame(Layout::Public);
+  write("{}", signInForm(kBrowserWindow, checkCodeOn,
+                         actionButton("", "atc.gif", "退出", loadAction(Url("index.asp")))));
+  closeFrame();
+}
+
+void CompactSignIn::body() {
+  signIn(*this, kNotifierWindow);
+  write("</head>\n{}\n{}</body>\n</html>\n", kMarginlessBody,
+        signInForm(kNotifierWindow, checkCodeOn,
+                   actionButton("", "ct.gif", "重填", loadAction(Url(kNotifierWindow.signInPage)))));
+}
+
+}  // namespace vardello
