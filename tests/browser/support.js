@@ -1,0 +1,292 @@
+// What the browser tests share: a server of their own, Chromium, and visitors that notice what a user would.
+//
+//   test("a unit finds its document", () => withSite(async (site) => {
+//     await site.addAccount({user: "yizhong", unit: "一中"});
+//     const id = await site.publish({title: "通知"});
+//     const unit = await site.signIn("yizhong");
+//     await unit.open(`qtdisp.asp?disp_id=${id}`);
+//     assert.match(await unit.page.innerText("body"), /通知/);
+//   }));
+//
+// VARDELLO_BUILD names the build folder (default: build). VARDELLO_SCREENSHOTS names a folder for screenshots.
+"use strict";
+
+const assert = require("node:assert/strict");
+const {spawn} = require("node:child_process");
+const {once} = require("node:events");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const {setTimeout: sleep} = require("node:timers/promises");
+const {chromium} = require("playwright-core");
+
+const BUILD = path.resolve(__dirname, "../..", process.env.VARDELLO_BUILD || "build");
+
+/** The password of "admin", and of every account that is not given another. */
+const PASSWORD = "Browser-test-1";
+
+/** The milliseconds after which waiting for anything counts as a failure. */
+const PATIENCE = 30000;
+
+const ERROR_LINE = / Error .* LINE.* Routine : .*/;
+
+/** Waits until check() stops throwing, and fails with its last complaint if it never does. */
+async function eventually(check) {
+  for (const deadline = Date.now() + PATIENCE; Date.now() < deadline; await sleep(25)) {
+    try {
+      return await check();
+    } catch {
+      // Not yet.
+    }
+  }
+  return check();
+}
+
+/**
+ * One person at a browser, with cookies of their own. `page` is their Playwright page.
+ *
+ * Every alert, question and prompt is accepted. A script error, a failed request, a broken picture or an error line in
+ * any of their windows and frames fails the test when it ends.
+ */
+class Visitor {
+  /** The messages of the alerts, questions and prompts that nextAlert() has not taken yet. */
+  alerts = [];
+  #answers = [];
+  #problems = [];
+  #tolerated = [];
+  #pendingChecks = [];
+
+  static async create(browser, url) {
+    const context = await browser.newContext({baseURL: url, locale: "zh-CN", viewport: {width: 1280, height: 1000}});
+    context.setDefaultTimeout(PATIENCE);
+    const visitor = new Visitor();
+    await visitor.#watch(context);
+    visitor.page = await context.newPage();
+    return visitor;
+  }
+
+  /** Opens an address relative to the site's root. */
+  open(address) {
+    return this.page.goto(address);
+  }
+
+  /** Clicks, and waits for the page that the click leads to. */
+  async follow(selector) {
+    await Promise.all([this.page.waitForEvent("load"), this.page.click(selector)]);
+  }
+
+  /** Fills in form fields by name: text, the value of a radio button or of an option, or true or false for a box. */
+  async fill(fields) {
+    for (const [name, value] of Object.entries(fields)) {
+      const selector = `[name="${name}"]`;
+      const field = this.page.locator(selector).first();
+      const type = await field.evaluate((element) => element.type);
+      if (type === "radio") await this.page.check(`${selector}[value="${value}"]`);
+      else if (type === "checkbox") await field.setChecked(value);
+      else if (type.startsWith("select")) await field.selectOption(String(value));
+      else await field.fill(String(value));
+    }
+  }
+
+  /** The editor of the open form, once it takes input: its own page as `toolbar`, and the editable `body`. */
+  async editor() {
+    const toolbar = this.page.frameLocator('iframe[src^="Editor/Editor.asp"]');
+    const body = toolbar.frameLocator("#HtmlEditor").locator("body");
+    await eventually(async () => assert.ok(await body.evaluate((element) => element.isContentEditable)));
+    return {toolbar, body};
+  }
+
+  /** Waits for the next alert, question or prompt and returns its message. */
+  async nextAlert() {
+    await eventually(() => assert.ok(this.alerts.length > 0, "no alert was shown"));
+    return this.alerts.shift();
+  }
+
+  /** Sets the answer to the next question or prompt: the text to enter, or false to cancel it. */
+  answerNext(answer) {
+    this.#answers.push(answer);
+  }
+
+  /** Lets problems that match the pattern pass, for a test that provokes them. */
+  tolerate(pattern) {
+    this.#tolerated.push(pattern);
+  }
+
+  /** Saves NAME.png when screenshots are asked for. */
+  async screenshot(name, page = this.page) {
+    const folder = process.env.VARDELLO_SCREENSHOTS;
+    if (folder) await page.screenshot({path: path.join(folder, `${name}.png`), fullPage: true});
+  }
+
+  async problems() {
+    await Promise.all(this.#pendingChecks);
+    return this.#problems.filter((problem) => !this.#tolerated.some((pattern) => pattern.test(problem)));
+  }
+
+  async #watch(context) {
+    const report = (problem) => this.#problems.push(problem);
+
+    context.on("dialog", (dialog) => {
+      this.alerts.push(dialog.message());
+      const answer = dialog.type() === "alert" ? undefined : this.#answers.shift();
+      // The window may close before it is answered.
+      (answer === false ? dialog.dismiss() : dialog.accept(answer)).catch(() => {});
+    });
+    context.on("weberror", (event) => report(`script error: ${event.error().stack || event.error()}`));
+    context.on("requestfailed", (request) => {
+      // Leaving a page, and turning a request into a download, both abort it.
+      const reason = request.failure().errorText;
+      if (reason !== "net::ERR_ABORTED") report(`failed request: ${request.url()} (${reason})`);
+    });
+    context.on("response", (response) => {
+      if (response.status() >= 400) report(`status ${response.status()}: ${response.url()}`);
+      if (!response.headers()["content-type"]?.startsWith("text/html")) return;
+      const findErrorLine = (bytes) => {
+        const line = new TextDecoder("gbk").decode(bytes).match(ERROR_LINE);
+        if (line) report(`error line in ${response.url()}:${line[0]}`);
+      };
+      // A redirect, or a page that has been left already, has no body to read.
+      this.#pendingChecks.push(response.body().then(findErrorLine, () => {}));
+    });
+
+    await context.exposeFunction("reportBrokenPicture", (address) => report(`broken picture: ${address}`));
+    await context.addInitScript(() => addEventListener("error", ({target}) => {
+      if (target.matches?.("img, input[type=image]")) window.reportBrokenPicture(target.src);
+    }, true));
+  }
+}
+
+/**
+ * A running server on a new database. `url` is its address, `data` its data folder, and `admin` a visitor signed in as
+ * the super administrator, whose page the helpers below use.
+ */
+class Site {
+  #server;
+  #browser;
+  #visitors = [];
+  #types = new Set();
+
+  async start({backForwardCache = false}) {
+    this.data = fs.mkdtempSync(path.join(os.tmpdir(), "vardello-browser-"));
+    this.#server = spawn(path.join(BUILD, "vardello"), ["--data", this.data, "--listen", "127.0.0.1:0"], {
+      env: {...process.env, VARDELLO_ADMIN_PASSWORD: PASSWORD},
+      stdio: ["ignore", "pipe", "inherit"],
+    });
+    this.url = await announcedAddress(this.#server);
+    this.#browser = await chromium.launch({
+      executablePath: findChromium(),
+      ignoreDefaultArgs: backForwardCache ? ["--disable-back-forward-cache"] : [],
+    });
+    this.admin = await this.signIn("admin");
+  }
+
+  async stop() {
+    await this.#browser?.close();
+    if (this.#server?.kill()) await once(this.#server, "exit");
+    fs.rmSync(this.data, {recursive: true, force: true});
+  }
+
+  /** A new visitor who is not signed in. */
+  async visitor() {
+    const visitor = await Visitor.create(this.#browser, this.url);
+    this.#visitors.push(visitor);
+    return visitor;
+  }
+
+  /** A new visitor, signed in and looking at the document list. */
+  async signIn(user, password = PASSWORD) {
+    const visitor = await this.visitor();
+    await visitor.open("admin.asp");
+    await visitor.fill({user, password});
+    await visitor.page.click("[name=btnEnter]");
+    await visitor.page.waitForURL("**/list.asp");
+    return visitor;
+  }
+
+  addDepartment(name) {
+    return this.#submit("edit_config.asp", {bumeng: name});
+  }
+
+  addType(name) {
+    this.#types.add(name);
+    return this.#submit("edit_type.asp", {leixing: name});
+  }
+
+  /** accountClass: 1 receives documents, 2 also publishes them, 3 administers. A department must have been added. */
+  addAccount({user, unit, accountClass = 1, department, password = PASSWORD, order = 1}) {
+    const fields = {user, user_name: unit, pass1: password, pass2: password, no: order, user_class: accountClass};
+    return this.#submit("insert_user.asp", department ? {...fields, bumeng: department} : fields);
+  }
+
+  /**
+   * Publishes a document as the visitor `by` and returns its id. `body` is HTML. `to` lists units; without it the
+   * document goes to all. `fields` sets further fields of the form, such as {sm: 1}. A missing type is added.
+   */
+  async publish({title, body = "正文", type = "通知", to, needsSigning = true, fields = {}, by = this.admin}) {
+    if (!this.#types.has(type)) await this.addType(type);
+    await by.open(needsSigning ? "add.asp" : "add.asp?jsf=1");
+    for (const unit of to ?? []) {
+      await by.fill({yuanshi: unit});
+      await by.page.click("[name=ti]");
+    }
+    if (needsSigning && !to) await by.fill({userall: true});
+    await by.fill({LX: type, title, ...fields});
+
+    const {toolbar} = await by.editor();
+    await toolbar.locator("[name=switchMode]").check();
+    await toolbar.locator("#sourceEditor").fill(body);
+    await by.follow("[name=Submit]");
+    assert.match(by.page.url(), /list\.asp$/, `"${title}" was refused: ${by.alerts}`);
+
+    const links = await by.page.locator('a[href*="disp_id="]').evaluateAll((all) => all.map((link) => link.href));
+    return Math.max(...links.map((link) => Number(new URL(link).searchParams.get("disp_id"))));
+  }
+
+  async problems() {
+    const problems = (await Promise.all(this.#visitors.map((visitor) => visitor.problems()))).flat();
+    const ended = this.#server.exitCode ?? this.#server.signalCode;
+    return ended === null ? problems : [...problems, `the server ended (${ended})`];
+  }
+
+  async #submit(address, fields) {
+    await this.admin.open(address);
+    await this.admin.fill(fields);
+    await this.admin.follow("[name=Submit]");
+  }
+}
+
+function announcedAddress(server) {
+  return new Promise((resolve, reject) => {
+    let output = "";
+    server.stdout.on("data", (chunk) => {
+      output += chunk;
+      const address = output.match(/http:\/\/127\.0\.0\.1:\d+\//);
+      if (address) resolve(address[0]);
+    });
+    server.on("error", reject);
+    server.on("exit", (status) => reject(new Error(`the server ended with ${status} before it listened: ${output}`)));
+  });
+}
+
+function findChromium() {
+  const program = process.env.PATH.split(path.delimiter).map((folder) => path.join(folder, "chromium")).find(fs.existsSync);
+  assert.ok(program, "chromium is not on PATH");
+  return program;
+}
+
+/**
+ * Runs story(site) against a new site, and fails if one of its visitors met a problem.
+ * With the option backForwardCache the browser keeps left pages alive, as it does outside tests.
+ */
+async function withSite(story, options = {}) {
+  const site = new Site();
+  try {
+    await site.start(options);
+    await story(site);
+    assert.deepEqual(await site.problems(), []);
+  } finally {
+    await site.stop();
+  }
+}
+
+module.exports = {PASSWORD, eventually, withSite};
