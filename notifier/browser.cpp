@@ -49,6 +49,8 @@ BrowserProfile::BrowserProfile() {
   scripts()->insert(closeReporter());
   // The status page chimes when it reloads itself, with nobody at the keyboard.
   settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  // Browsers leave backgrounds off the paper; with them every sheet would come out in the site's blue.
+  settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, false);
   connect(this, &QWebEngineProfile::downloadRequested, this, saveAs);
 }
 

@@ -2,12 +2,13 @@
 // read what is on the screen. Each line on standard input is a question; each gets one line, a JSON array of
 // one value.
 //
-//   (empty line)          the texts of the open message boxes
+//   (empty line)          the texts of the open message boxes and menus
 //   TITLE <tab> SCRIPT    the value of SCRIPT in the page of the window whose title begins with TITLE, or
 //   null
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,6 +37,9 @@ QStringList boxTexts() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     const auto* box = qobject_cast<QMessageBox*>(window);
     if (box != nullptr && box->isVisible()) texts.append(box->text());
+  }
+  if (const QWidget* menu = QApplication::activePopupWidget()) {
+    for (const QAction* item : menu->actions()) texts.append(item->text());
   }
   return texts;
 }

@@ -1,0 +1,132 @@
+"""end_to_end_test.py SERVER TINDREL_UNDER_TEST: a unit's day with Tindrel, on a real desktop and the real site."""
+
+import contextlib
+import shutil
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+from rig import PATIENCE, Screen, Site, Tindrel, wait_for
+
+SERVER, PROGRAM = (Path(argument).resolve() for argument in sys.argv[1:3])
+
+# The titles of the windows.
+WELCOME = "*]提示您："
+WINDOW = "Tindrel[*"
+NOTICE = "Tindrel提示您："
+PAGE_ALERT = "网页提示"
+DOCUMENT = "Vardello >> [通知]*"
+SAVE_AS = "另存为"
+
+LEFT, RIGHT = 1, 3
+
+
+class Day(unittest.TestCase):
+    def setUp(self):
+        self.stack = self.enterContext(contextlib.ExitStack())
+        self.home = Path(self.stack.enter_context(tempfile.TemporaryDirectory(ignore_cleanup_errors=True)))
+        self.screen = Screen(self.stack, self.home)
+        self.site = Site(self.stack, SERVER, self.home / "data")
+        self.site.post("insert_user.asp?doing=add", user="yizhong", user_name="第一中学", pass1="secret",
+                       pass2="secret", no="1", user_class="1", bumeng="")
+
+        self.program = shutil.copy(PROGRAM, self.home)
+        (self.home / "TNDRL.INI").write_text(
+            f"[TNDRL]\r\nLOGIN={self.site.address}zxadmin.asp\r\nPLOVA={self.site.address}zxPLOVA.asp\r\n")
+
+    def test_a_unit_is_alerted_and_signs_for_a_classified_document(self):
+        self.start()
+        self.sign_in()
+        self.close_to_the_icon()
+        self.publish_a_classified_document()
+        self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
+        self.screen.window(WINDOW)
+        self.open_the_document()
+        self.save_its_attachment()
+        self.sign_for_it()
+        self.have_a_second_copy_refused()
+        self.be_shut_out_by_the_address_gate()
+        self.exit_from_the_icon()
+        self.start_after_a_crash_and_log_off()
+
+    def launch(self):
+        return Tindrel(self.stack, self.screen, self.program)
+
+    def start(self):
+        self.tindrel = self.launch()
+        self.tindrel.confirm_box(WELCOME, "欢迎您使用 [Tindrel]")
+        self.assertEqual(self.screen.size(self.screen.window(WINDOW)), (273, 227))
+
+    def sign_in(self):
+        self.tindrel.type(WINDOW, "[name=user]", "yizhong")
+        self.tindrel.type(WINDOW, "[name=password]", "secret")
+        self.tindrel.click(WINDOW, "[name=btnEnter]")
+        self.tindrel.wait_for_text(WINDOW, "没有公文需要您签收！")
+
+    def close_to_the_icon(self):
+        self.screen.press(WINDOW, "alt+F4")
+        self.screen.wait_until_gone(WINDOW)
+
+    def publish_a_classified_document(self):
+        self.site.upload("rota.doc", "who is on duty")
+        self.site.post("add_to.asp", userall="yes", LX="通知", LB="1", title="关于寒假值班安排的通知",
+                       text_all="只限收文单位阅读", fs="0", sm="1", qsqy="0", fk="0")
+
+    def reload(self):
+        """Does what the status page does by itself after five minutes."""
+        self.tindrel.evaluate(WINDOW, "setTimeout(() => location.reload(), 200)")
+
+    def open_the_document(self):
+        self.tindrel.wait_for_text(WINDOW, "没有公文需要您签收！")  # The poll has left the page alone.
+        self.reload()
+        self.tindrel.click(WINDOW, "a[href^=zxqsno]")
+        self.tindrel.click(WINDOW, "a[href^=qtdisp]")
+        self.tindrel.wait_for_text(DOCUMENT, "只限收文单位阅读")
+
+    def save_its_attachment(self):
+        self.tindrel.click(DOCUMENT, "a[href^=upfile]")
+        self.screen.press(SAVE_AS, "Return")
+        wait_for("the attachment", lambda: [file.read_text() for file in self.home.glob("*.doc")] == ["who is on duty"])
+
+    def sign_for_it(self):
+        self.tindrel.click(DOCUMENT, "#t1 img")
+        self.tindrel.type(DOCUMENT, "[name=用户名]", "yizhong")
+        self.tindrel.type(DOCUMENT, "[name=密码]", "secret")
+        self.tindrel.evaluate(DOCUMENT, "document.form1.签收人.value = '王芳'")  # No input method runs here.
+        self.tindrel.click(DOCUMENT, "[name=btnEnter]")
+        self.tindrel.confirm_box(PAGE_ALERT, "您已成功签收本公文！")
+        self.screen.press(DOCUMENT, "alt+F4")
+        self.screen.wait_until_gone(DOCUMENT)
+
+    def have_a_second_copy_refused(self):
+        second = self.launch()
+        second.confirm_box(NOTICE, "Tindrel已经运行，请勿重复运行！")
+        self.assertEqual(second.process.wait(PATIENCE), 0)
+        self.assertEqual(len(self.screen.windows(WINDOW)), 1)
+
+    def be_shut_out_by_the_address_gate(self):
+        self.site.post("config.asp?qj=yes", yzm="False", fw="True", qs="False", fk="False")
+        self.reload()
+        self.tindrel.confirm_box(PAGE_ALERT, "已被禁止访问")
+        self.screen.wait_until_gone(WINDOW)
+
+    def exit_from_the_icon(self):
+        self.screen.click_icon(LEFT)
+        self.screen.window(WINDOW)
+        self.screen.click_icon(RIGHT)
+        self.tindrel.wait_for_box("退出[Tindrel]")
+        self.screen.xdotool("key", "Down", "Return")
+        self.assertEqual(self.tindrel.process.wait(PATIENCE), 0)
+
+    def start_after_a_crash_and_log_off(self):
+        self.start()
+        self.tindrel.process.kill()
+        self.screen.wait_until_gone(WINDOW)
+        self.start()
+        self.tindrel.log_off()
+        self.assertEqual(self.tindrel.process.wait(PATIENCE), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
