@@ -75,6 +75,13 @@ class Visitor {
     await Promise.all([this.page.waitForEvent("load"), this.page.click(selector)]);
   }
 
+  /** Clicks a link that opens a new window, and returns that window's page. */
+  async openInNewWindow(selector) {
+    const [opened] = await Promise.all([this.page.context().waitForEvent("page"), this.page.click(selector)]);
+    await opened.waitForLoadState();
+    return opened;
+  }
+
   /** Fills in form fields by name: text, the value of a radio button or of an option, or true or false for a box. */
   async fill(fields) {
     for (const [name, value] of Object.entries(fields)) {
