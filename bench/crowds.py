@@ -1,0 +1,84 @@
+"""What many connections and large files cost. Each figure is the peak of a newly started server."""
+
+import os
+import random
+import resource
+import time
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+from bench import BenchError, dataset, table
+from bench.client import Client
+from bench.load import CONNECTIONS, Target
+from bench.reading import PAGES, PUBLISHER, UNIT
+from bench.writing import BODY, TITLE
+
+CROWD = 5000
+CROWD_SECONDS = 15
+
+
+def open_sockets(server):
+    """Counts what the server has accepted; wrk also takes a connection in the backlog for open."""
+    count = 0
+    for descriptor in Path(f"/proc/{server.pid}/fd").iterdir():
+        try:
+            count += os.readlink(descriptor).startswith("socket:")
+        except FileNotFoundError:
+            pass  # closed meanwhile
+    return count
+
+
+def publish_and_sign(site, server, until):
+    """Publishes a document and signs it for some units, over and over. Returns how many it published."""
+    publisher, signer = Client(server.port, PUBLISHER.name), Client(server.port)
+    published = 0
+    while not until():
+        publisher.publish(TITLE, BODY)
+        published += 1
+        document = site.value("SELECT max(ID) FROM news")
+        for unit in dataset.UNITS[:10]:
+            signer.sign_for(document, unit.name)
+    return published
+
+
+def measure_crowd(_small, large):
+    """Half the connections poll as notifiers do and half read the list, all without a pause."""
+    most_files = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+    resource.setrlimit(resource.RLIMIT_NOFILE, (most_files, most_files))
+    with large.serve() as server, ThreadPoolExecutor() as pool:
+        targets = [
+            Target(server.port, "zxPLOVA.asp", [UNIT.unit, "本次查询时间"], UNIT.name),
+            Target(server.port, "qtlist.asp", ["签收详情", "页次", "</html>"]),
+        ]
+        loads = [pool.submit(target.run, CROWD_SECONDS, CROWD // len(targets)) for target in targets]
+        writer = pool.submit(publish_and_sign, large, server, lambda: all(load.done() for load in loads))
+        time.sleep(CROWD_SECONDS * 0.8)
+        connections = open_sockets(server)
+        runs, published = [load.result() for load in loads], writer.result()
+        megabytes = server.peak_megabytes()
+
+    subject = f"{CROWD:,} connections, with publishing and signing"
+    failed = sum(run.failed for run in runs)
+    measured = (
+        f"{sum(run.requests for run in runs):,} requests, the slowest {max(run.slowest for run in runs):.1f} s; "
+        f"{published} documents, {published * 10} sign-fors"
+    )
+    yield table.Row(subject, measured, f"{failed} failed", "none", failed == 0 and connections >= CROWD)
+    yield table.memory(subject, f"{connections:,} sockets open", megabytes, 250)
+
+
+def measure_memory(_small, large):
+    with large.serve() as server:
+        for page in PAGES:
+            page.target(large, server).check_under_load()
+        yield table.memory(f"{CONNECTIONS} connections", "every page above in turn", server.peak_megabytes(), 80)
+
+    content = random.randbytes(50 << 20)
+    with large.serve() as server:
+        publisher = Client(server.port, PUBLISHER.name)
+        publisher.upload(content)
+        publisher.publish(TITLE, BODY)
+        attachment = large.value("SELECT 附件 FROM news ORDER BY ID DESC LIMIT 1")
+        if Client(server.port).send("GET", attachment) != content:
+            raise BenchError("the download differs from the upload")
+        yield table.memory("a 50 MB upload and its download", "the same bytes", server.peak_megabytes(), 80)
