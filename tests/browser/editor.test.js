@@ -247,4 +247,11 @@ test("nothing in a stored body runs or fetches", () => withSite(async (site) => 
   await editor.press("加粗");
   assert.match(await editor.value(), /<b>[^]*正文二/, "names in the body do not disturb the editor");
   assert.deepEqual(admin.alerts, []);
+
+  // Pictures do load, with the user's cookies, so a page that changes something must not serve as one.
+  const deletion = `dele_gongwen.asp?dele_id=${id}`;
+  admin.tolerate(/^(broken picture|status 4..|failed request): .*dele_gongwen/);
+  await editor.write(`<img src="${deletion}">`);
+  await eventually(async () => assert.ok(await editor.body.locator("img").evaluate((picture) => picture.complete)));
+  assert.equal(await (await openEditor(admin, `edit.asp?ID=${id}`)).value(), hostile);
 }));

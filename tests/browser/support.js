@@ -148,12 +148,12 @@ class Visitor {
     context.on("response", (response) => {
       if (response.status() >= 400) report(`status ${response.status()}: ${response.url()}`);
       if (!response.headers()["content-type"]?.startsWith("text/html")) return;
-      const findErrorLine = (bytes) => {
-        const line = new TextDecoder("gbk").decode(bytes).match(ERROR_LINE);
+      const findErrorLine = (text) => {
+        const line = text.match(ERROR_LINE);
         if (line) report(`error line in ${response.url()}:${line[0]}`);
       };
       // A redirect, or a page that has been left already, has no body to read.
-      this.#pendingChecks.push(response.body().then(findErrorLine, () => {}));
+      this.#pendingChecks.push(response.text().then(findErrorLine, () => {}));
     });
 
     await context.exposeFunction("reportBrokenPicture", (address) => report(`broken picture: ${address}`));
