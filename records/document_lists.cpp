@@ -22,8 +22,11 @@ struct Selection {
   std::vector<std::string> values;
 };
 
-std::int64_t count(Reader db, const Selection& selection) {
-  return selection.select(db, "count(*)").requireRow().number(0);
+// One of the lengths that the table `list_lengths` keeps.
+std::int64_t keptLength(Reader db, std::string_view list, const ListFilter& filter = {}) {
+  auto row = db.query("SELECT length FROM list_lengths WHERE list = ? AND 发文者 = ? AND 类别 = ?", list,
+                      filter.sender.value_or(""), filter.typeKey.value_or(""));
+  return row.next() ? row.number(0) : 0;
 }
 
 std::int64_t firstColumn(const Recordset& row) { return row.number(0); }
@@ -34,11 +37,11 @@ std::vector<DocumentSummary> summaries(Reader db, std::span<const std::int64_t> 
   return rows;
 }
 
-// The numbers come from an index alone, so that only the documents of the page itself are read.
-DocumentList paged(std::int64_t total, Selection selection, Sql idColumn, Sql order) {
-  return {total, [selection = std::move(selection), idColumn = std::move(idColumn), order = std::move(order)](
-                     Reader db, Slice slice) {
-            return summaries(db, readAll(selection.select(db, idColumn, order, slice), firstColumn));
+// An index must give the order, so that only the documents of the page itself are read.
+DocumentList paged(std::int64_t total, Selection selection, Sql order) {
+  return {total, [selection = std::move(selection), order = std::move(order)](Reader db, Slice slice) {
+            return readAll(selection.select(db, documents::kSummaryColumns, order, slice),
+                           documents::readSummary);
           }};
 }
 
@@ -48,19 +51,22 @@ DocumentList latest(Reader db, const ListFilter& filter) {
   Selection selection{"news WHERE 1"};
   if (filter.typeKey) selection.require("类别 = ?", *filter.typeKey);
   if (filter.sender) selection.require("发文者 = ? COLLATE BINARY", *filter.sender);
-  // Without any condition SQLite counts by pages instead of by rows.
-  const auto total = selection.values.empty() ? db.number("SELECT count(*) FROM news") : count(db, selection);
-  return paged(total, std::move(selection), "ID", "ORDER BY 置顶 DESC, ID DESC");
+  const char* const list =
+      filter.sender ? (filter.typeKey ? "sender and type" : "sender") : (filter.typeKey ? "type" : "all");
+  return paged(keptLength(db, list, filter), std::move(selection), "ORDER BY 置顶 DESC, ID DESC");
 }
 
 DocumentList stillOpen(Reader db) {
-  const Selection selection{"news WHERE 签收状态 = 0"};
-  return paged(count(db, selection), selection, "ID", "ORDER BY ID DESC");
+  return paged(keptLength(db, "open"), {"news WHERE 签收状态 = 0"}, "ORDER BY ID DESC");
 }
 
 DocumentList waitingFor(Reader db, const std::string& unit) {
-  const Selection selection{"qsnews WHERE 签收状态 = 0 AND Tindrel = 0 AND 单位 = ?", {unit}};
-  return paged(count(db, selection), selection, "reid", "ORDER BY reid DESC");
+  const auto total = readFirst(db.query("SELECT waiting FROM unit_totals WHERE 单位 = ?", unit), firstColumn);
+  return {total.value_or(0), [unit](Reader later, Slice slice) {
+            const Selection selection{"qsnews WHERE 签收状态 = 0 AND Tindrel = 0 AND 单位 = ?", {unit}};
+            return summaries(
+                later, readAll(selection.select(later, "reid", "ORDER BY reid DESC", slice), firstColumn));
+          }};
 }
 
 DocumentList found(Reader db, const SearchConditions& conditions) {

@@ -100,13 +100,13 @@ TEST_F(RemindersTest, BothMarkersStandExactlyWhenAnAdmittedUnitHasDocumentsWaiti
   EXPECT_THAT(window.get("zxPLOVA.asp"), AllOf(Alerts(HasSubstr("已被禁止访问")), unmarked));
 
   window.address = "127.0.0.1";
-  site.sql("DROP TABLE qsnews");
+  site.sql("DROP TABLE qsnews; DROP TABLE unit_totals");
   EXPECT_THAT(window.get("zxPLOVA.asp"), AllOf(HasErrorLine(), unmarked));
 }
 
 TEST_F(RemindersTest, AFailureOfTheDatabaseNeverSaysThatNothingWaits) {
   site.publish();
-  site.sql("DROP TABLE qsnews");
+  site.sql("DROP TABLE qsnews; DROP TABLE unit_totals");
   for (const char* page : {"qsnolist.asp", "zxqsno.asp", "zxPLOVA.asp", "PLOVA_no.asp?look_id=1"})
     EXPECT_THAT(unit.get(page), AllOf(HasErrorLine(), Alerts(""), Not(Shows("没有公文")))) << page;
   EXPECT_THAT(unit.get("list.asp"),

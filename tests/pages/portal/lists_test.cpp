@@ -82,7 +82,7 @@ TEST_F(PublicListsTest, AnEmptyListSaysSoAndAFailedOneDoesNot) {
       {"dy.asp", Shows("还 没 有 任 何 公 文")}};
   for (const auto& [page, saysSo] : whenEmpty) EXPECT_THAT(get(page), AllOf(saysSo, Not(Shows("页次"))));
 
-  site.sql("DROP TABLE news");
+  site.sql("DROP TABLE news; DROP TABLE list_lengths");
   for (const auto& [page, saysSo] : whenEmpty) EXPECT_THAT(get(page), AllOf(HasErrorLine(), Not(saysSo)));
   EXPECT_THAT(get("index.asp"), AllOf(HasMarkup("btkey"), HasMarkup("TNDRL.RAR"), Shows("签 收 排 行 榜")));
 }
