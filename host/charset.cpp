@@ -1,8 +1,7 @@
 #include "host/charset.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <utility>
 
 #include "platform/gbk.h"
 #include "platform/text.h"
@@ -55,6 +54,20 @@ std::string unescape(std::string_view escaped, char plus) {
   return text + decodeFormText(bytes);
 }
 
+// Neither CR nor LF is ever the second byte of a GBK character.
+std::string withCarriageReturns(std::string_view bytes) {
+  std::string result;
+  result.reserve(bytes.size() + bytes.size() / 16);
+  std::size_t copied = 0;
+  for (auto end = bytes.find('\n'); end != std::string_view::npos; end = bytes.find('\n', end + 1)) {
+    result += bytes.substr(copied, end - copied);
+    if (!result.ends_with('\r')) result += '\r';
+    copied = end;
+  }
+  result += bytes.substr(copied);
+  return result;
+}
+
 }  // namespace
 
 std::string decodeFormText(std::string_view bytes) {
@@ -91,25 +104,6 @@ bool decodeFields(std::string_view encoded, Fields& fields) {
   return true;
 }
 
-std::string encodePage(std::string_view markup) {
-  const auto needsWork = [](char byte) { return byte == '\n' || (byte & 0x80) != 0; };
-  std::string bytes;
-  bytes.reserve(markup.size() + markup.size() / 16);
-  while (!markup.empty()) {
-    const auto plain = static_cast<std::size_t>(std::ranges::find_if(markup, needsWork) - markup.begin());
-    bytes += markup.substr(0, plain);
-    markup.remove_prefix(plain);
-    if (markup.empty()) break;
-
-    const char32_t character = takeCharacter(markup);
-    if (character == '\n' && !bytes.ends_with('\r')) bytes += '\r';
-    if (const auto code = gbk::code(character)) {
-      gbk::appendCode(bytes, *code);
-    } else {
-      bytes += fmt::format("&#{};", static_cast<std::uint32_t>(character));
-    }
-  }
-  return bytes;
-}
+std::string encodePage(std::string_view markup) { return withCarriageReturns(gbk::encodeMarkup(markup)); }
 
 }  // namespace vardello

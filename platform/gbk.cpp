@@ -3,12 +3,15 @@
 #include <iconv.h>
 
 #include <array>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/text.h"
 
 namespace vardello::gbk {
 namespace {
+
+bool isAscii(char byte) { return (byte & 0x80) == 0; }
 
 class Decoder {
  public:
@@ -53,6 +56,9 @@ struct Tables {
     }
   }
 
+  // Of a character beyond ASCII; 0 when there is none.
+  std::uint16_t codeOf(char32_t character) const { return character < codes.size() ? codes[character] : 0; }
+
   std::array<std::uint16_t, 0x10000> codes{};  // by character
   std::array<char32_t, 0x10000> characters{};  // by code
 };
@@ -62,18 +68,44 @@ const Tables& tables() {
   return instance;
 }
 
+// Markup is nearly all ASCII, so that is skipped eight bytes at a time.
+std::size_t leadingAscii(std::string_view text) {
+  std::size_t length = 0;
+  for (std::uint64_t eight = 0; length + sizeof eight <= text.size(); length += sizeof eight) {
+    std::memcpy(&eight, &text[length], sizeof eight);
+    if ((eight & 0x8080'8080'8080'8080) != 0) break;
+  }
+  while (length < text.size() && isAscii(text[length])) ++length;
+  return length;
+}
+
 }  // namespace
 
 std::optional<std::uint16_t> code(char32_t character) {
   if (character < 0x80) return static_cast<std::uint16_t>(character);
-  const auto& codes = tables().codes;
-  if (character >= codes.size() || codes[character] == 0) return std::nullopt;
-  return codes[character];
+  const std::uint16_t found = tables().codeOf(character);
+  return found != 0 ? std::optional(found) : std::nullopt;
 }
 
-void appendCode(std::string& bytes, std::uint16_t code) {
-  if (code > 0xFF) bytes += static_cast<char>(code >> 8);
-  bytes += static_cast<char>(code);
+std::string encodeMarkup(std::string_view text) {
+  const Tables& known = tables();
+  std::string bytes;
+  bytes.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t plain = leadingAscii(text);
+    bytes.append(text.data(), plain);
+    text.remove_prefix(plain);
+
+    while (!text.empty() && !isAscii(text.front())) {
+      const char32_t character = takeCharacter(text);
+      if (const std::uint16_t found = known.codeOf(character)) {
+        appendCode(bytes, found);
+      } else {
+        bytes.append("&#").append(std::to_string(character)).append(";");
+      }
+    }
+  }
+  return bytes;
 }
 
 std::string decode(std::string_view bytes) {
@@ -82,7 +114,11 @@ std::string decode(std::string_view bytes) {
   text.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    char32_t character = lead < 0x80 ? lead : characters[lead];
+    if (lead != 0 && lead < 0x80) {
+      text += bytes[i];
+      continue;
+    }
+    char32_t character = characters[lead];
     if (lead > 0x80 && i + 1 < bytes.size()) {
       character = characters[lead << 8 | static_cast<unsigned char>(bytes[i + 1])];
       if (character != 0) ++i;

@@ -15,7 +15,13 @@ namespace vardello::gbk {
 std::optional<std::uint16_t> code(char32_t character);
 
 // Appends the one or two bytes of a code.
-void appendCode(std::string& bytes, std::uint16_t code);
+inline void appendCode(std::string& bytes, std::uint16_t code) {
+  if (code > 0xFF) bytes += static_cast<char>(code >> 8);
+  bytes += static_cast<char>(code);
+}
+
+// The UTF-8 text in GBK, with a numeric reference such as "&#134071;" for each character that GBK lacks.
+std::string encodeMarkup(std::string_view text);
 
 // The bytes as UTF-8. A NUL, and a byte that begins no character, becomes U+FFFD; the byte after it is read
 // afresh, so a stray lead byte cannot swallow a quote.

@@ -8,7 +8,6 @@ namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-bool isContinuation(char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -57,25 +56,6 @@ std::optional<std::int64_t> parseInteger(std::string_view text, int base) {
   const auto parsed = std::from_chars(text.data(), end, value, base);
   if (parsed.ec != std::errc() || parsed.ptr != end) return std::nullopt;
   return value;
-}
-
-char32_t takeCharacter(std::string_view& text) {
-  const auto lead = static_cast<unsigned char>(text.front());
-  text.remove_prefix(1);
-  if (lead < 0x80) return lead;
-
-  const std::size_t following = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-  if (lead < 0xC2 || lead > 0xF4 || text.size() < following) return kReplacementCharacter;
-  char32_t character = lead & (0x3FU >> following);
-  for (std::size_t i = 0; i < following; ++i) {
-    if (!isContinuation(text[i])) return kReplacementCharacter;
-    character = character << 6 | (text[i] & 0x3F);
-  }
-  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  const bool isSurrogate = character >= 0xD800 && character <= 0xDFFF;
-  if (character < kSmallest[following] || character > 0x10FFFF || isSurrogate) return kReplacementCharacter;
-  text.remove_prefix(following);
-  return character;
 }
 
 void appendCharacter(std::string& text, char32_t character) {

@@ -28,9 +28,30 @@ bool isDigits(std::string_view text);
 // The value of a text that is wholly a number in the given base, with or without a minus sign.
 std::optional<std::int64_t> parseInteger(std::string_view text, int base = 10);
 
+// Whether the byte is a later one of its character.
+constexpr bool isContinuation(char byte) { return (byte & 0xC0) == 0x80; }
+
 // Removes the first character from a text that is not empty, and returns it. A byte that does not begin a
-// valid sequence is removed alone and reads as U+FFFD.
-char32_t takeCharacter(std::string_view& text);
+// valid sequence is removed alone and reads as U+FFFD. Inline, since every page passes through it.
+inline char32_t takeCharacter(std::string_view& text) {
+  const auto lead = static_cast<unsigned char>(text.front());
+  text.remove_prefix(1);
+  if (lead < 0x80) return lead;
+
+  const std::size_t following = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+  if (lead < 0xC2 || lead > 0xF4 || text.size() < following) return kReplacementCharacter;
+  char32_t character = lead & (0x3FU >> following);
+  for (std::size_t i = 0; i < following; ++i) {
+    if (!isContinuation(text[i])) return kReplacementCharacter;
+    character = character << 6 | (text[i] & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  const bool isSurrogate = character >= 0xD800 && character <= 0xDFFF;
+  if (character < kSmallest[following] || character > 0x10FFFF || isSurrogate) return kReplacementCharacter;
+  text.remove_prefix(following);
+  return character;
+}
+
 void appendCharacter(std::string& text, char32_t character);
 
 std::string_view firstCharacters(std::string_view text, std::size_t count);

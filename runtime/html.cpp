@@ -1,5 +1,7 @@
 #include "runtime/html.h"
 
+#include <algorithm>
+
 #include "platform/gbk.h"
 #include "platform/text.h"
 
@@ -78,6 +80,18 @@ ScriptString::ScriptString(std::string_view text) {
   }
 }
 
+markup::Text::Text(std::string_view text) : given_(text) {
+  if (std::ranges::all_of(text, [](char character) { return entityOf(character).empty(); })) return;
+  for (const char character : text) {
+    const auto entity = entityOf(character);
+    if (entity.empty()) {
+      replaced_ += character;
+    } else {
+      replaced_ += entity;
+    }
+  }
+}
+
 std::string_view markup::encoded(const Html& html) { return html.text(); }
 
 void markup::appendEncoded(std::string& out, fmt::string_view pattern, fmt::format_args values) {
@@ -88,14 +102,3 @@ void markup::appendEncoded(std::string& out, fmt::string_view pattern, fmt::form
 }
 
 }  // namespace vardello
-
-fmt::appender fmt::formatter<vardello::markup::Text>::format(vardello::markup::Text value,
-                                                             format_context& context) {
-  auto out = context.out();
-  for (const char character : value.text) {
-    const auto entity = vardello::entityOf(character);
-    if (entity.empty()) *out++ = character;
-    for (const char letter : entity) *out++ = letter;
-  }
-  return out;
-}

@@ -7,6 +7,7 @@
 #include <concepts>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -46,30 +47,41 @@ class ScriptString {
 
 namespace markup {
 
-struct Text {
-  std::string_view text;
-};
-
 template <class Type>
 concept Number = std::integral<Type> && sizeof(Type) > 1;
 
-inline Text encoded(std::string_view text) { return {text}; }
-inline Text encoded(const char* text) { return {text}; }
-inline Text encoded(const Url& url) { return {url.text()}; }
+// Text with its special characters replaced by entities. Most has none, and is then only viewed.
+class Text {
+ public:
+  explicit Text(std::string_view text);
+  operator fmt::string_view() const { return replaced_.empty() ? given_ : std::string_view(replaced_); }
+
+ private:
+  std::string_view given_;
+  std::string replaced_;
+};
+
+inline Text encoded(std::string_view text) { return Text(text); }
+inline Text encoded(const char* text) { return Text(text); }
+inline Text encoded(const Url& url) { return Text(url.text()); }
 inline std::string_view encoded(const ScriptString& string) { return string.escaped(); }
 std::string_view encoded(const Html& html);
 auto encoded(Number auto number) { return number; }
 
+// What {fmt} is given for a value: a number, or a view of what `encoded` returns.
+template <class Value>
+using Argument = std::conditional_t<Number<Value>, Value, fmt::string_view>;
+
 // A literal with a "{}" for each value, checked at compile time.
 template <class... Values>
-using Pattern = fmt::format_string<decltype(encoded(std::declval<const Values&>()))...>;
+using Pattern = fmt::format_string<Argument<Values>...>;
 
 // A line break that begins the pattern only lays out the source, and is left out.
 void appendEncoded(std::string& out, fmt::string_view pattern, fmt::format_args values);
 
 template <class... Values>
 void append(std::string& out, Pattern<Values...> pattern, const Values&... values) {
-  appendEncoded(out, pattern, fmt::make_format_args(encoded(values)...));
+  appendEncoded(out, pattern, fmt::make_format_args(Argument<Values>(encoded(values))...));
 }
 
 }  // namespace markup
@@ -116,9 +128,3 @@ Html html(markup::Pattern<Values...> pattern, const Values&... values) {
 inline Html when(bool condition, Html markup) { return condition ? std::move(markup) : Html(); }
 
 }  // namespace vardello
-
-template <>
-struct fmt::formatter<vardello::markup::Text> {
-  static constexpr auto parse(format_parse_context& context) { return context.begin(); }
-  static appender format(vardello::markup::Text value, format_context& context);
-};
