@@ -16,9 +16,8 @@ Html attachmentTable(const DocumentSummary& document) {
   Html present = "无附件";
   Html action = html(R"(<a href="{}" target="_blank">{}</a>)", replace, picture("tjfj.gif", "添加附件"));
   if (const auto& reference = document.attachment) {
-    present = html(
-        R"(<a href="{}" target="_blank" title="原公文已含有附件" class="bottomcolor" style="color:#000080">{}</a>)",
-        Url(*reference), attachments::shownName(*reference));
+    present = html(R"(<a href="{}" target="_blank" title="原公文已含有附件" class="bottomcolor">{}</a>)",
+                   Url(*reference), attachments::shownName(*reference));
     action = confirmedLink(replace, "确定要修改附件吗？（确定=删除+上传）\n\n确定修改后，原有附件将被删除！",
                            picture("xgfj.gif", "修改附件"), "_blank");
   }

@@ -29,7 +29,7 @@ void UploadForm::body() {
 <tr align="center"><td height="24" bgcolor="#ffffff">{}&nbsp;&nbsp;{}</td></tr>
 </table>
 </form>
-<table width="1002" border="0" align="center">
+<table width="100%" border="0">
 <tr><td width="270"></td><td height="24" bgcolor="#E7F8FF" class="bk5" align="center" nowrap><font color="#000080">{}只能上传{}文件</font></td><td width="270"></td></tr>
 <tr><td height="87"></td></tr>
 </table>

@@ -23,15 +23,14 @@ struct Search {
   bool possible = true;  // false when a key has a value that no document can have
 };
 
-Search titleSearch(Page& page) {
+Search titleSearch(Page& page, ReplyForm reply) {
   Search search{.kind = "标题搜索", .conditions = {.title = page.request.value("btkey")}};
-  if (search.conditions.title.empty())
-    alertAndBack(page, "标题搜索：请输入[公文名称]关键字！", ReplyForm::Short);
+  if (search.conditions.title.empty()) alertAndBack(page, "标题搜索：请输入[公文名称]关键字！", reply);
   search.list("公文名称：", search.conditions.title);
   return search;
 }
 
-Search advancedSearch(Page& page) {
+Search advancedSearch(Page& page, ReplyForm reply) {
   Search search{.kind = "高级搜索"};
   for (const TextKey& key : kTextKeys) {
     const std::string& value = search.conditions.*key.condition = page.request.value(key.name);
@@ -48,7 +47,7 @@ Search advancedSearch(Page& page) {
   const std::string first = page.request.value("kskey");
   const std::string last = page.request.value("jskey");
   if (search.listed.empty() && first.empty() && last.empty()) {
-    alertAndBack(page, "高级搜索：请最少选择或填写一个选项！", ReplyForm::Short);
+    alertAndBack(page, "高级搜索：请最少选择或填写一个选项！", reply);
   }
   if (!first.empty() && !last.empty()) {
     const auto from = parseDay(trim(first));
@@ -60,27 +59,28 @@ Search advancedSearch(Page& page) {
   return search;
 }
 
-void showFound(Page& page, const Search& search, const std::string& mode, const ListStyle& style) {
+void showFound(Page& page, const Search& search, const std::string& mode, const ListStyle& style,
+               ReplyForm reply) {
   const DocumentList list = search.possible ? lists::found(page.dbConn, search.conditions) : DocumentList();
   if (list.total == 0) {
     alertAndBack(
         page, fmt::format("【 {}：没有找到相关公文！】\n\n[ 下列条件不匹配：]{}", search.kind, search.listed),
-        ReplyForm::Short);
+        reply);
   }
   Url::Keys keys = {{"leixing", mode}};
   for (const auto name : kCarriedKeys) keys.emplace_back(name, page.request.value(name));
   showList(page, list, style, keys);
 }
 
-void showResults(Page& page, Layout layout, const ListStyle& style) {
+void showResults(Page& page, Layout layout, const ListStyle& style, ReplyForm reply) {
   page.head("搜索结果");
   const std::string mode = trim(page.request.value("leixing"));
   std::optional<Search> search;
-  if (mode == "bt") search = titleSearch(page);
-  if (mode == "gj") search = advancedSearch(page);
+  if (mode == "bt") search = titleSearch(page, reply);
+  if (mode == "gj") search = advancedSearch(page, reply);
 
   page.openFrame(layout);
-  if (search) showFound(page, *search, mode, style);
+  if (search) showFound(page, *search, mode, style, reply);
   page.closeFrame();
 }
 
@@ -97,7 +97,7 @@ void PublicSearchResults::body() {
   ListStyle style = publicList(resultsPager("search_to.asp", returnButton("search.asp")));
   style.pageSize = 20;
   style.spaceAbove = 20;
-  showResults(*this, Layout::Public, style);
+  showResults(*this, Layout::Public, style, ReplyForm::Full);
 }
 
 void SignedInSearchResults::body() {
@@ -105,7 +105,7 @@ void SignedInSearchResults::body() {
   if (ipDenied) endPage();
   css();
   requireLevel(Level::SignedIn);
-  showResults(*this, Layout::TwoRows, signedInList(resultsPager("search_list_to.asp", {})));
+  showResults(*this, Layout::TwoRows, signedInList(resultsPager("search_list_to.asp", {})), ReplyForm::Short);
 }
 
 }  // namespace vardello
