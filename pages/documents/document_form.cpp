@@ -21,13 +21,14 @@ Html typeOption(std::string_view name, std::string_view key, bool selected) {
 Html scripts() { return html("{}{}", kInputFilterScript, script(embedded::document_form_js)); }
 
 Html table(const Html& rows) {
-  return html("<table width=\"850\" border=\"0\" cellpadding=\"2\" cellspacing=\"0\">\n{}</table>\n", rows);
+  return html("<table width=\"850\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\">\n{}</table>\n", rows);
 }
 
 Html labelledRow(std::string_view label, const Html& content) {
+  // With their borders the two cells fill the table exactly; any more would push it past its neighbours.
   return html(R"(
 <tr bgcolor="#A0E4FE">
-<td width="100" height="30" class="bk1" align="center" nowrap><font class="unnamed143a">{}</font></td>
+<td width="96" height="30" class="bk1" align="center" nowrap><font class="unnamed143a">{}</font></td>
 <td width="750" class="bk1" nowrap><font class="unnamed142">{}</font></td>
 </tr>
 )",

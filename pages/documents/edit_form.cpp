@@ -21,10 +21,11 @@ Html attachmentTable(const DocumentSummary& document) {
     action = confirmedLink(replace, "确定要修改附件吗？（确定=删除+上传）\n\n确定修改后，原有附件将被删除！",
                            picture("xgfj.gif", "修改附件"), "_blank");
   }
+  // The link has the pale colour of those in the footer, and needs as dark a ground.
   return table(html(R"(
 <tr bgcolor="#A0E4FE" class="unnamed143a" align="center">
 <td width="33%" height="30" class="bk1">原有附件:</td>
-<td width="33%" class="bk1">{}</td>
+<td width="33%" class="bk1" bgcolor="#1A5CA8">{}</td>
 <td width="33%" class="bk1">{}</td>
 </tr>
 )",

@@ -56,9 +56,9 @@ Html receiverSection(Page& page) {
                     departmentBoxes(departments),
                     unitPicker(accounts::possibleReceivers(page.dbConn, page.visitor().unit)),
                     picture("gl.gif", "按部门过滤"), nameOptions(departments),
-                    actionButton("", "delall.gif", "全部删除", "delectall()"),
+                    actionButton("", "delall.gif", "全部移除", "delectall()"),
                     actionButton("ti", "add.gif", "添加", "tijiao()"),
-                    actionButton("shan", "del.gif", "删除", "delect()")));
+                    actionButton("shan", "del.gif", "移除", "delect()")));
 }
 
 }  // namespace
