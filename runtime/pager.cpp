@@ -15,11 +15,11 @@ Html typeFilter(const std::vector<ListedName>& types, std::string_view chosen) {
   Html options = choice("", "全部类型", false);
   for (const ListedName& type : types)
     options += choice(std::to_string(type.id), type.name, type.name == chosen);
-  // Without autocomplete, going back would show the type chosen last above the list of another.
-  return html(R"(
-<select name="select" id="as" autocomplete="off" onchange="top.location.href=this.value">
+  // Without the reset, going back would show the type chosen last below the list of another.
+  return html(R"html(
+<select name="select" id="as" onchange="top.location.href=this.value;this.form.reset()">
 {}</select>
-)",
+)html",
               options);
 }
 

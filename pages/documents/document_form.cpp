@@ -63,11 +63,11 @@ Html titleRow(std::string_view field, std::string_view title, std::string_view c
 
 Html editor(std::string_view field, std::string_view body) {
   // A browser drops the line break after the opening tag, and so keeps one with which the body begins.
-  return html(R"(
-<textarea name="{0}" id="{0}" style="display:none">
-{1}</textarea><iframe id="{0}" name="{0}" src="{2}" frameborder="0" marginheight="0" marginwidth="0" scrolling="No" height="320" width="100%" style="display:block"></iframe>
+  return table(html(R"(
+<tr><td><textarea name="{0}" id="{0}" style="display:none">
+{1}</textarea><iframe id="{0}" name="{0}" src="{2}" frameborder="0" marginheight="0" marginwidth="0" scrolling="No" height="320" width="100%" style="display:block"></iframe></td></tr>
 )",
-              field, body, Url("Editor/Editor.asp").with("ID", field));
+                    field, body, Url("Editor/Editor.asp").with("ID", field)));
 }
 
 Html optionsTable(const DocumentOptions& options) {

@@ -11,9 +11,8 @@ namespace {
 using namespace document_form;
 
 Html modeRow(const std::string& mode) {
-  // Without autocomplete, going back would show one mode's name above the other's form.
   return labelledRow("签收方式:", html(R"(
-<select name="jsf" autocomplete="off" onchange="top.location.href=this.value">
+<select name="jsf" onchange="top.location.href=this.value">
 {}{}</select>{})",
                                        option("add.asp?jsf=0", "默认方式", mode == "0"),
                                        option("add.asp?jsf=1", "无需签收", mode == "1"),

@@ -61,6 +61,12 @@ function AJax(id, address) {
   request.send();
 }
 
+// Going back must not show the name of the mode chosen last above the other mode's form.
+addEventListener('pageshow', () => setTimeout(() => {
+  const mode = publishingField('jsf');
+  if (mode) mode.value = `add.asp?jsf=${publishingField('fs').value}`;
+}));
+
 addEventListener('DOMContentLoaded', () => {
   const returning = performance.getEntriesByType('navigation')[0]?.type === 'back_forward';
   setChosenUnits((returning && history.state?.publishing) || []);
