@@ -22,11 +22,26 @@ bool comesFromOtherOrigin(const Request& request) {
   return site == "cross-site" || site == "same-site";
 }
 
-// The pages that show a document's body have no link that changes anything, so its author put it there.
-bool comesFromDocumentBody(const Request& request) {
+// Like "list.asp". Empty when the browser names no page.
+std::string referringPage(const Request& request) {
   const std::string referrer = lowerCase(request.header("Referer"));
-  const std::string_view page = std::string_view(referrer).substr(0, referrer.find('?'));
-  return page.ends_with("/qtdisp.asp") || page.ends_with("/print.asp");
+  const std::string address = referrer.substr(0, referrer.find('?'));
+  return address.substr(address.rfind('/') + 1);
+}
+
+// The pages that show a document's body have no link that changes anything, so its author put it there. No
+// link of ours spells a page's name with escapes, which could disguise one of them.
+bool comesFromDocumentBody(const Request& request) {
+  const std::string page = referringPage(request);
+  return page == "qtdisp.asp" || page == "print.asp" || page.find('%') != std::string::npos;
+}
+
+// Without HTTPS only the referrer tells where a browser comes from. A link in a document that leads to
+// another site, and is redirected back, arrives with both cookies and without one. Clients that are no
+// browsers send none either, but do not ask to be upgraded.
+bool hidesItsOrigin(const Request& request) {
+  return request.header("Sec-Fetch-Site").empty() && !request.header("Upgrade-Insecure-Requests").empty() &&
+         !referringPage(request).ends_with(".asp");
 }
 
 }  // namespace
@@ -50,7 +65,7 @@ bool Page::isDeliberate() const {
 }
 
 Transaction Page::beginChange(SourceLine at) {
-  if (!isDeliberate()) {
+  if (!isDeliberate() || hidesItsOrigin(request)) {
     response.status = Response::Status::Forbidden;
     response.body.clear();
     css();

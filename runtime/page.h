@@ -60,7 +60,7 @@ class Page {
   bool isDeliberate() const;
 
   // Begins whatever a page changes on the strength of the visitor's sign-in. A request that is not deliberate
-  // is refused here.
+  // is refused here, and so is one that may as well have been typed into the address bar as forged.
   Transaction beginChange(SourceLine at = {});
 
   // The frame (frame.cpp). A whole page is `css`, `head`, `openFrame`, its content and `closeFrame`.
