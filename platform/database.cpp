@@ -110,7 +110,7 @@ Transaction::Transaction(Connection& connection, SourceLine at) : connection_(co
 }
 
 Transaction::~Transaction() {
-  if (turn_.owns_lock()) connection_.handle_->rollBack();
+  if (turn_.owns_lock() && connection_.handle_) connection_.handle_->rollBack();
 }
 
 void Transaction::commit(SourceLine at) {
