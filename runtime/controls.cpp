@@ -89,9 +89,12 @@ Html resetButton(std::string_view name, std::string_view file, std::string_view 
 }
 
 Html input(const Input& field) {
+  // With a browser's own padding, the narrowest fields would cut off their third digit.
+  const char* const padding = field.width < 30 ? "padding:0;" : "";
   return html(
-      R"(<input type="{0}" name="{1}" id="{1}" value="{2}" style="height:{3}px;width:{4}px;background-color: #F5FCFF; color: {5}; border: 1px solid #5DCEFA;"{6}>)",
-      field.type, field.name, field.value, field.height, field.width, field.colour, field.attributes);
+      R"(<input type="{0}" name="{1}" id="{1}" value="{2}" style="height:{3}px;width:{4}px;background-color: #F5FCFF; color: {5}; border: 1px solid #5DCEFA;{6}"{7}>)",
+      field.type, field.name, field.value, field.height, field.width, field.colour, padding,
+      field.attributes);
 }
 
 Html hiddenInput(std::string_view name, std::string_view value) {
@@ -118,7 +121,7 @@ Html yesNoButtons(std::string_view name, bool yes, std::string_view noValue, std
 }
 
 Html formRows(const std::vector<FormRow>& rows, const Html& submit, const Html& reset,
-              std::string_view labelWidth) {
+              const FormMeasures& measures) {
   Html markup;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     markup.add(R"(
@@ -127,12 +130,12 @@ Html formRows(const std::vector<FormRow>& rows, const Html& submit, const Html& 
 <td class="bk" align="left">{}</td>
 </tr>
 )",
-               stripe(i), labelWidth, rows[i].label, rows[i].field);
+               stripe(i), measures.labelWidth, rows[i].label, rows[i].field);
   }
   return markup.add(R"(
-<tr class="unnamed12" bgcolor="#ffffff"><td colspan="2" height="40" class="bk" align="center">{}&nbsp;&nbsp;{}</td></tr>
+<tr class="unnamed12" bgcolor="#ffffff"><td colspan="2" height="{}" class="bk" align="center">{}&nbsp;&nbsp;{}</td></tr>
 )",
-                    submit, reset);
+                    measures.buttonRowHeight, submit, reset);
 }
 
 Html formCheck(std::string_view function, const std::vector<FieldCheck>& checks) {

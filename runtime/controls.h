@@ -88,9 +88,14 @@ struct FormRow {
   Html field;
 };
 
+struct FormMeasures {
+  std::string_view labelWidth = "50%";
+  int buttonRowHeight = 40;
+};
+
 // The rows of a two-column form, and beneath them its buttons.
 Html formRows(const std::vector<FormRow>& rows, const Html& submit, const Html& reset,
-              std::string_view labelWidth = "50%");
+              const FormMeasures& measures = {});
 
 // One test of a form in the browser: the field must be from `shortest` to `longest` characters long.
 struct FieldCheck {

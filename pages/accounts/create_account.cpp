@@ -67,7 +67,8 @@ void CreateAccount::body() {
                   {"序　号：", input({.name = "no", .attributes = kWholeNumberOnly})},
                   {"用户类别：", classSelect(AccountClass::Unit)},
                   {"部　门：", html("<select name=\"bumeng\" size=\"1\">\n{}</select>", departments)}},
-                 submitButton("Submit", "zj.gif", "增加"), resetButton("Submit2", "ct.gif", "重填")),
+                 submitButton("Submit", "zj.gif", "增加"), resetButton("Submit2", "ct.gif", "重填"),
+                 {.buttonRowHeight = 30}),
         refusal);
   closeFrame();
 }

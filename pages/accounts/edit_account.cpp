@@ -98,7 +98,8 @@ Html editForm(const Account& account, std::vector<ListedName> departments) {
            {"用户类别：", classSelect(account.accountClass)},
            {"所在部门：", html("<select name=\"edit_bumeng\">\n{}</select>",
                                nameOptions(departments, account.department))}},
-          submitButton("Submit2", "xg.gif", "修改"), resetButton("Submit2", "ct.gif", "重填")));
+          submitButton("Submit2", "xg.gif", "修改"), resetButton("Submit2", "ct.gif", "重填"),
+          {.buttonRowHeight = 30}));
 }
 
 Html passwordForm(const Account& account, std::string_view message) {
@@ -138,7 +139,7 @@ void EditAccount::body() {
 
   head("编辑用户");
   openFrame(Layout::Wrapped);
-  write("{}{}", spacer(18), searchForm());
+  write("{}{}{}", spacer(1), searchForm(), spacer(18));
   if (doing == "list_all") write("{}", accountGrid(accounts::inOrder(dbConn)));
   if (doing == "change" || doing == "editing" || doing == "change_pass") {
     write("{}", accountFound(dbConn, name, trim(request.value("edit_name")), message));

@@ -18,7 +18,8 @@ Html searchForm(std::string_view resultsPage, std::string_view mode, std::string
 </form>
 )",
       resultsPage, mode, caption,
-      formRows(rows, submitButton("", "search.gif", "搜索"), resetButton("", "cz.gif", "重置"), "30%"));
+      formRows(rows, submitButton("", "search.gif", "搜索"), resetButton("", "cz.gif", "重置"),
+               {.labelWidth = "30%"}));
 }
 
 Html choice(std::string_view name, const Html& options) {
