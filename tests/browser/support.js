@@ -182,6 +182,8 @@ class Site {
     this.url = await announcedAddress(this.#server);
     this.#browser = await chromium.launch({
       executablePath: findChromium(),
+      // Under a name like office.test a browser treats the site as one on an office network, without HTTPS.
+      args: ["--host-resolver-rules=MAP *.test 127.0.0.1", "--no-proxy-server"],
       ignoreDefaultArgs: backForwardCache ? ["--disable-back-forward-cache"] : [],
     });
     this.admin = await this.signIn("admin");

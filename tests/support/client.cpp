@@ -86,12 +86,15 @@ void Socket::send(std::string_view bytes) {
   }
 }
 
+std::string Socket::receiveSome() {
+  char block[16384];
+  const ssize_t count = ::recv(socket_.get(), block, sizeof block, 0);
+  return count > 0 ? std::string(block, static_cast<std::size_t>(count)) : "";
+}
+
 std::string Socket::receiveAll() {
   std::string received;
-  char block[16384];
-  for (ssize_t count = 0; (count = ::recv(socket_.get(), block, sizeof block, 0)) > 0;) {
-    received.append(block, static_cast<std::size_t>(count));
-  }
+  for (std::string more; !(more = receiveSome()).empty();) received += more;
   return received;
 }
 

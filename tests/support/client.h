@@ -35,6 +35,9 @@ class Socket {
 
   void send(std::string_view bytes);
 
+  // Waits for the next bytes. None when the connection has ended.
+  std::string receiveSome();
+
   // Until the server closes the connection.
   std::string receiveAll();
 

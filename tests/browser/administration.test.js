@@ -1,0 +1,180 @@
+// Signing in, the settings and the accounts, as a new administrator meets them.
+"use strict";
+
+const assert = require("node:assert/strict");
+const {once} = require("node:events");
+const fs = require("node:fs");
+const http = require("node:http");
+const path = require("node:path");
+const {test} = require("node:test");
+const {PASSWORD, withSite} = require("./support");
+
+const AWKWARD = `"甲" <b>&amp;'镕𠮷`;
+
+const textOf = (visitor) => visitor.page.innerText("body");
+
+async function openMenuEntry(visitor, page) {
+  await visitor.follow(`a[href="${page}.asp"]`);
+  await visitor.screenshot(page);
+}
+
+async function setSwitches(admin, switches) {
+  await admin.open("config.asp");
+  await admin.fill(switches);
+  await admin.follow('[src$="qrxg.gif"]');
+}
+
+/** Reads the picture code as the browser has drawn it, by finding each character's shape among the glyphs. */
+async function readPictureCode(page) {
+  const rows = await page.locator('img[src*="GetCode.asp"]').evaluate(async (picture) => {
+    await picture.decode();
+    const canvas = new OffscreenCanvas(picture.width, picture.height).getContext("2d");
+    canvas.drawImage(picture, 0, 0);
+    const red = (x, y) => canvas.getImageData(x, y, 1, 1).data[0];
+    const row = (y) => Array.from({length: picture.width}, (_, x) => (red(x, y) === red(0, 0) ? " " : "#")).join("");
+    return Array.from({length: picture.height}, (_, y) => row(y));
+  });
+  // Without its margins, so that it does not matter where a shape stands.
+  const shapeOf = (lines) => {
+    const left = Math.min(...lines.map((line) => line.indexOf("#")).filter((x) => x >= 0));
+    return lines.map((line) => line.slice(left).trimEnd()).join("\n");
+  };
+  const glyphs = fs.readFileSync(path.join(__dirname, "../../site/images/body.Fix"));
+  const glyphRow = (start) => Array.from(glyphs.subarray(start, start + 30), (ink) => (ink ? "#" : " ")).join("");
+  const shapes = Array.from({length: 36}, (_, letter) =>
+    shapeOf(rows.map((_, y) => " ".repeat(30 - 2 * y) + glyphRow(480 * (35 - letter) + 32 * y))));
+  return [0, 30, 60, 90].map((x) => shapes.indexOf(shapeOf(rows.map((row) => row.slice(x, x + 30)))).toString(36)).join("");
+}
+
+test("an administrator sets up departments, types and accounts, and names come back as typed", () => withSite(async (site) => {
+  const {admin} = site;
+  for (const [page, field] of [["edit_config", "bumeng"], ["edit_type", "leixing"]]) {
+    await openMenuEntry(admin, page);
+    await admin.fill({[field]: AWKWARD});
+    await admin.follow("[name=Submit]");
+    assert.ok((await textOf(admin)).includes(AWKWARD));
+    assert.equal(await admin.page.inputValue(`[name=${field}]`), AWKWARD);
+    await admin.screenshot(page);
+  }
+  await openMenuEntry(admin, "insert_user");
+  await site.addAccount({user: "yizhong", unit: AWKWARD, department: AWKWARD, accountClass: 2});
+
+  await openMenuEntry(admin, "edit_user");
+  await admin.follow("text=全部显示");
+  await admin.screenshot("edit_user-all");
+  await admin.follow('a[href*="edit_name="]:has-text("甲")');
+  assert.equal(await admin.page.inputValue("[name=edit_bumeng]"), AWKWARD);
+  await admin.fill({user_pass: "第一 pass"});
+  await admin.follow("[name=Submit4]");
+  await admin.screenshot("edit_user-found");
+
+  const unit = await site.signIn("yizhong", "第一 pass");
+  await openMenuEntry(unit, "edit_massage");
+  assert.ok((await textOf(unit)).includes(`用户单位：${AWKWARD}`));
+  await unit.fill({old_pass: "第一 pass", pass1: "second", pass2: "second"});
+  await unit.follow("[name=Submit3]");
+  await unit.follow('a[href="quit.asp"]');
+  await site.signIn("yizhong", "second");
+
+  await openMenuEntry(admin, "delete_user");
+  const deleteLink = 'tr.unnamed12:has-text("yizhong") a';
+  admin.answerNext(false);
+  await admin.page.click(deleteLink);
+  assert.equal(await admin.nextAlert(), "确定要删除该用户吗？\n\n删除请按确定，否则取消！");
+  await admin.page.reload();
+  await admin.follow(deleteLink);
+  assert.doesNotMatch(await textOf(admin), /yizhong/);
+}));
+
+test("the banner shows its picture, and a visitor signs in with the picture code", () => withSite(async (site) => {
+  await setSwitches(site.admin, {yzm: "True"});
+  const visitor = await site.visitor();
+  const requested = [];
+  visitor.page.on("request", (request) => requested.push(request.url()));
+  await visitor.open("admin.asp");
+  await visitor.screenshot("admin");
+  assert.equal(await visitor.page.locator("object:visible, embed:visible").count(), 0);
+  assert.ok(requested.some((url) => url.endsWith("top.jpg")));
+  assert.ok(!requested.some((url) => url.endsWith(".swf")));
+
+  for (const [message, fields] of [["请输入用户名！", {user: "admin"}], ["请输入密码！", {password: PASSWORD}], ["请输入验证码！", {}]]) {
+    await visitor.page.click("[name=btnEnter]");
+    assert.equal(await visitor.nextAlert(), message);
+    await visitor.fill(fields);
+  }
+  await Promise.all([visitor.page.waitForResponse(/GetCode/), visitor.page.click('img[src*="GetCode.asp"]')]);
+  await visitor.fill({CheckCode: await readPictureCode(visitor.page)});
+  await visitor.follow("[name=btnEnter]");
+  assert.match(visitor.page.url(), /list\.asp$/);
+}));
+
+test("the gate refuses an address until its prefix is listed", () => withSite(async (site) => {
+  const {admin} = site;
+  await setSwitches(admin, {fw: "True"});
+  const visitor = await site.visitor();
+  await visitor.open("index.asp");
+  assert.match(await textOf(visitor), /您的IP \[ 127\.0\.0\.1 \] 已被禁止访问/);
+  await visitor.screenshot("gate");
+
+  await admin.fill({ayxip: 127, byxip: 0, cyxip: 0});
+  await admin.follow('[src$="zj.gif"]');
+  await admin.screenshot("config");
+  await visitor.open("index.asp");
+  assert.doesNotMatch(await textOf(visitor), /禁止访问/);
+}));
+
+test("number fields take digits only, typed or pasted", () => withSite(async ({admin}) => {
+  const {page} = admin;
+  await setSwitches(admin, {fw: "True"});
+  await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+  for (const [address, field, typed] of [["config.asp", "#ayxip", "010"], ["insert_user.asp", "#no", "102"]]) {
+    await admin.open(address);
+    await page.locator(field).pressSequentially("0a1-中02");
+    assert.equal(await page.inputValue(field), typed);
+    for (const [pasted, value] of [["7x", typed], ["00345", "345"]]) {
+      await page.evaluate((text) => navigator.clipboard.writeText(text), pasted);
+      await page.press(field, "Control+v");
+      assert.equal(await page.inputValue(field), value);
+    }
+  }
+}));
+
+test("neither another site nor a document makes the administrator delete an account", (t) => withSite(async (site) => {
+  // Without HTTPS a browser tells a server least about where a request comes from.
+  const office = site.url.replace("127.0.0.1", "office.test");
+  const deletion = `${office}dele_user_doing.asp?del_id=2`;
+  const other = http.createServer((request, response) => {
+    if (request.url === "/back") response.writeHead(302, {"Location": deletion, "Referrer-Policy": "no-referrer"});
+    else response.writeHead(200, {"Content-Type": "text/html"});
+    response.end(`<img src="${deletion}"><iframe src="${deletion}"></iframe><a href="${deletion}">link</a>
+      <form method="post" action="${deletion}"><button>form</button></form><a href="${office}list.asp">list</a>`);
+  }).listen(0, "127.0.0.1");
+  t.after(() => other.close().closeAllConnections());
+  await once(other, "listening");
+  const elsewhere = `http://elsewhere.test:${other.address().port}/`;
+  const otherPort = `http://office.test:${other.address().port}/`;
+
+  await site.addAccount({user: "yizhong", unit: "一中"});
+  const body = `<img src="${deletion}"><a href="${deletion}">link</a> <a href="${elsewhere}back">detour</a>`;
+  const document = `${office}qtdisp.asp?disp_id=${await site.publish({title: "通知", body})}`;
+  const victim = await site.visitor();
+  victim.tolerate(/dele_user_doing/);
+  await victim.open(`${office}admin.asp`);
+  await victim.fill({user: "admin", password: PASSWORD});
+  await victim.follow("[name=btnEnter]");
+
+  for (const [page, bait] of [[elsewhere, "link"], [elsewhere, "form"], [document, "link"], [document, "detour"], [otherPort, "link"]]) {
+    await victim.open(page);
+    await victim.follow(`text="${bait}"`);
+    await site.admin.open("delete_user.asp");
+    assert.match(await textOf(site.admin), /yizhong/, `deleted by the ${bait} on ${page}`);
+  }
+  await victim.screenshot("forged");
+
+  await victim.open(elsewhere);
+  await victim.follow("text=list");
+  await victim.follow('a[href="delete_user.asp"]');
+  await victim.follow('a[href$="del_id=2"]');
+  assert.match(await textOf(victim), /系统管理员/);
+  assert.doesNotMatch(await textOf(victim), /yizhong/);
+}));

@@ -1,0 +1,208 @@
+// The host, over a real socket.
+#include <fmt/format.h>
+
+#include "host/charset.h"
+#include "tests/support/test_site.h"
+
+namespace vardello::testing {
+namespace {
+
+constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
+
+struct Http : SiteTest {
+  Reply sendRaw(std::string_view bytes) {
+    Socket socket(site.port());
+    socket.send(bytes);
+    return Reply::parse(socket.receiveAll());
+  }
+
+  std::string lastDepartment() { return site.sql("SELECT 部门 FROM bumeng ORDER BY id DESC").at(0); }
+};
+
+TEST_F(Http, SendsPagesInGbkAndLetsNoCacheAnswerForThem) {
+  const Reply home = site.visitor().get("");
+  EXPECT_THAT(home, HasMarkup("<title>Vardello</title>\r\n"));
+  EXPECT_EQ(home.header("Content-Type"), "text/html; charset=gb2312");
+  EXPECT_THAT(home.bytes, HasSubstr("\"\xCB\xCE\xCC\xE5\""));  // 宋体
+  EXPECT_THAT(home.header("Cache-Control"), AllOf(HasSubstr("no-cache"), Not(HasSubstr("no-store"))));
+}
+
+TEST_F(Http, MatchesNamesInAnyCaseAndJoinsARepeatedField) {
+  site.signIn("admin").post("EDIT_Config.ASP", {{"BUMENG", "甲"}, {"bumeng", "乙"}});
+  EXPECT_EQ(lastDepartment(), "甲, 乙");
+}
+
+TEST_F(Http, ARedirectDropsWhatWasBuffered) {
+  const Reply reply = site.visitor().get("config.asp");
+  EXPECT_THAT(reply, RedirectsTo("admin.asp"));
+  EXPECT_THAT(reply.bytes, IsEmpty());
+}
+
+TEST_F(Http, CarriesTextFromFormToDatabaseToPage) {
+  const struct {
+    const char* posted;
+    const char* stored;
+    const char* shownBytes;
+  } kCases[] = {
+      {"a%E9%46", "a镕", "a\xE9\x46"},                         // only GBK has it
+      {"b%26%23134071%3B", "b𠮷", "b&#134071;"},               // not even GBK has it
+      {"c%u9555%uD842%uDFB7", "c镕𠮷", "c\xE9\x46&#134071;"},  // a script's escape()
+      {"d%26%2365%3B", "d&#65;", "d&amp;#65;"},                // typed, for a browser would have sent "A"
+      {"e+%2B%zz%", "e +%zz%", "e +%zz%"},
+      {"f%81%22", "f\uFFFD\"", "f&#65533;&quot;"},  // a stray lead byte leaves the quote alone
+      {"g%00%uD800%FF", "g\uFFFD\uFFFD\uFFFD", "g&#65533;&#65533;&#65533;"},
+  };
+  Client admin = site.signIn("admin");
+  for (const auto& [posted, stored, shownBytes] : kCases) {
+    SCOPED_TRACE(posted);
+    admin.send("POST", "edit_config.asp", kFormType, fmt::format("bumeng={}", posted));
+    EXPECT_EQ(lastDepartment(), stored);
+    EXPECT_THAT(admin.get("edit_config.asp").bytes, HasSubstr(fmt::format(">{}<", shownBytes)));
+  }
+}
+
+TEST_F(Http, ServesStaticFilesAndAnswersConditionalRequests) {
+  const Reply picture = site.visitor().get("IMAGES/Top.JPG?v=1");
+  EXPECT_EQ(picture.header("Content-Type"), "image/jpeg");
+  EXPECT_EQ(picture.bytes, readFile(VARDELLO_SITE_FOLDER "/images/top.jpg"));
+
+  const std::tuple<std::string, std::string, int> cases[] = {
+      {"If-None-Match", picture.header("ETag"), 304},
+      {"If-None-Match", "\"another\"", 200},
+      {"If-Modified-Since", picture.header("Last-Modified"), 304},
+      {"If-Modified-Since", "Thu, 01 Jan 1998 00:00:00 GMT", 200},
+      {"If-Modified-Since", "yesterday", 200}};
+  for (const auto& [name, value, status] : cases) {
+    Client client = site.visitor();
+    client.headers[name] = value;
+    const Reply reply = client.get("images/top.jpg");
+    EXPECT_EQ(reply.status, status) << name << ": " << value;
+    EXPECT_EQ(reply.bytes.empty(), status == 304);
+  }
+}
+
+TEST_F(Http, NoPathLeadsOutOfTheStaticSite) {
+  const std::string database = "Database/" + site.server().settings.DatabasePath.filename().native();
+  const std::string paths[] = {"../runtime/folding.js",
+                               "images/../../runtime/folding.js",
+                               "%2e%2e%2fruntime%2ffolding.js",
+                               "%u002e%u002e/runtime/folding.js",
+                               "..%5cruntime%5cfolding.js",
+                               VARDELLO_SOURCE_FOLDER "/runtime/folding.js",
+                               "images/top.jpg%00.asp",
+                               "images/",
+                               "images/head.fix",
+                               "images/body.Fix",
+                               "vardello.ini",
+                               "upfile/../vardello.ini",
+                               database,
+                               "upfile/..%2f" + database};
+  Client admin = site.signIn("admin");
+  for (const auto& path : paths) EXPECT_EQ(admin.get(path).status, 404) << path;
+}
+
+TEST_F(Http, RefusesOversizedAndMalformedRequestsAndServesTheNext) {
+  const Client client = site.visitor();
+  const auto post = [&](std::string_view type, const std::string& body) {
+    return client.head("POST", "admin.asp", type, body.size()) + body;
+  };
+  const std::string whole = uploadBody("a.doc", "content");
+  const std::pair<std::string, int> cases[] = {
+      {client.head("DELETE", "index.asp", "", 0), 405},
+      {"GET index.asp HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 400},
+      {"POST /admin.asp HTTP/1.1\r\nHost: a\r\nContent-Length: many\r\n\r\n", 400},
+      {client.head("POST", "admin.asp", kFormType, 1 << 30), 413},
+      {post(kFormType, std::string(kMostFields, '&')), 413},
+      {post("multipart/form-data", whole), 400},
+      {post(kUploadType, whole.substr(0, whole.size() - 25)), 400}};
+  for (const auto& [request, status] : cases) EXPECT_EQ(sendRaw(request).status, status) << request;
+
+  // A connection that is closed with bytes unread may lose the answer.
+  const std::string tooLong(100'000, 'a');
+  const std::string chunk = fmt::format("{:x}\r\n{}\r\n", tooLong.size(), tooLong);
+  for (const std::string& request :
+       {"GET /" + tooLong + " HTTP/1.1\r\n\r\n", "GET / HTTP/1.1\r\nCookie: " + tooLong + "\r\n\r\n",
+        std::string("\x16\x03\x01\x02\r\n\r\n"),
+        fmt::format(
+            "POST /admin.asp HTTP/1.1\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n{}0\r\n\r\n",
+            fmt::join(std::vector(11, chunk), ""))}) {
+    EXPECT_THAT(sendRaw(request).status, ::testing::AnyOf(0, 400, 413, 414, 431)) << request.substr(0, 40);
+  }
+  EXPECT_EQ(site.visitor().get("admin.asp").status, 200);
+}
+
+TEST_F(Http, StalledRequestsHoldUpNobody) {
+  const std::string form = "user=admin&password=secret";
+  std::vector<Socket> stalled;
+  for (int i = 0; i < 100; ++i) {
+    stalled.emplace_back(site.port()).send(site.visitor().head("POST", "admin.asp", kFormType, form.size()));
+  }
+  EXPECT_EQ(site.visitor().get("admin.asp").status, 200);
+
+  // They were still open, so the answer has not waited for their end.
+  for (Socket& socket : stalled) {
+    socket.send(form);
+    ASSERT_THAT(Reply::parse(socket.receiveAll()), RedirectsTo("list.asp"));
+  }
+}
+
+TEST(StalledRequest, IsClosedInTheEnd) {
+  const TestSite site({.patience = std::chrono::seconds(1)});
+  Socket socket(site.port());
+  socket.send("GET /admin.asp HTTP/1.1\r\n");
+  EXPECT_THAT(socket.receiveAll(), IsEmpty());
+  socket.send("Connection: close\r\n\r\n");
+  EXPECT_THAT(socket.receiveAll(), IsEmpty());
+}
+
+TEST_F(Http, NoValueAddsAResponseHeader) {
+  const Reply reply =
+      site.signIn("办公室").post("add_to.asp?back=list.asp%3Fa%0D%0AX-Added:%201", Draft().form());
+  EXPECT_EQ(reply.status, 302);
+  EXPECT_EQ(reply.header("X-Added"), "");
+
+  Response response;
+  response.redirect("a\r\nX-Added: 1");
+  EXPECT_EQ(response.headers().at(0).second, "a%0D%0AX-Added: 1");
+}
+
+// The gate's refusal names the address that the host has made out.
+std::string addressSeen(const TestSite& site, Client client) {
+  site.sql("UPDATE config SET 开关 = -1 WHERE ID = 2");
+  return between(client.get("index.asp").text, "[ ", " ]").at(0);
+}
+
+TEST(ClientAddress, IsTheLastThatIsNoTrustedProxy) {
+  const TestSite site({.settings = "ProxyAddresses = 127.0.0.2, 10.0.0.1\n"});
+  const struct {
+    const char* peer;
+    const char* forwardedFor;
+    const char* client;
+  } kCases[] = {{"127.0.0.3", "192.168.1.20", "127.0.0.3"},
+                {"127.0.0.2", "", "127.0.0.2"},
+                {"127.0.0.2", "192.168.1.20", "192.168.1.20"},
+                {"127.0.0.2", "192.168.1.20, 172.16.0.9", "172.16.0.9"},
+                {"127.0.0.2", "192.168.1.20, 172.16.0.9,10.0.0.1", "172.16.0.9"},
+                {"127.0.0.2", "::ffff:172.16.0.9", "172.16.0.9"},
+                {"127.0.0.2", "<b>.1.2", "&lt;b&gt;.1.2"}};
+  for (const auto& [peer, forwardedFor, expected] : kCases) {
+    Client client = site.visitor(peer);
+    client.headers["X-Forwarded-For"] = forwardedFor;
+    EXPECT_EQ(addressSeen(site, client), expected) << forwardedFor;
+  }
+}
+
+TEST(ClientAddress, IsDottedOnADualStackSocket) {
+  // An IPv6 socket that only the loopback address reaches.
+  const std::string listen = "[::ffff:127.0.0.1]:0";
+  try {
+    const Listener trial(listen);
+  } catch (const std::runtime_error& error) {
+    GTEST_SKIP() << "no IPv6 here: " << error.what();
+  }
+  const TestSite site({.listen = listen});
+  EXPECT_EQ(addressSeen(site, site.visitor("127.0.0.9")), "127.0.0.9");
+}
+
+}  // namespace
+}  // namespace vardello::testing

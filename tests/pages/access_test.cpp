@@ -1,0 +1,244 @@
+// Who may open each page of the site, and that no change can be forged. A new page gets a line in `kPages`,
+// and each way in which it changes something a line in `kChanges`.
+#include <fstream>
+
+#include "pages/routes.h"
+#include "platform/text.h"
+#include "tests/support/test_site.h"
+
+namespace vardello::testing {
+namespace {
+
+enum Class { Anybody, Unit, Publisher, Administrator };
+const std::string kAccountOf[] = {"", "一中", "办公室", "admin"};
+
+// A site on which every request below has something to act on.
+struct Scene {
+  Scene() {
+    Client author = site.signIn("办公室");
+    author.upload("a.doc", "attached");
+    site.publish(author, {.limitDays = 1, .feedbackHours = "5"});
+    site.feedBack(1, "一中", "收到");
+    site.sql("INSERT INTO yxfw VALUES (1, '127.0.0'); UPDATE config SET 开关 = -1 WHERE ID = 2");
+    std::ofstream(site.uploads() / "20080101000000.doc") << "of no document";
+    std::ofstream(site.server().folders.data / "TNDRL.RAR") << "archive";
+    first = state();
+  }
+
+  Client visitor(int accountClass) const {
+    Client client = accountClass == Anybody ? site.visitor() : site.signIn(kAccountOf[accountClass]);
+    client.get("qs.asp?look_id=1");  // signing for a document needs one to have been opened
+    return client;
+  }
+
+  std::vector<std::string> state() const {
+    auto all = site.contents();
+    for (const auto& file : std::filesystem::directory_iterator(site.uploads())) all.push_back(file.path());
+    std::ranges::sort(all);
+    return all;
+  }
+
+  bool hasChanged() const { return state() != first; }
+
+  TestSite site;
+  std::vector<std::string> first;
+};
+
+// What a visitor from an address that is not listed meets.
+enum Gate { Open, Box, Alert };
+
+struct PageAccess {
+  const char* target;
+  Class least;
+  Gate gate = Box;
+  const char* signInPage = "admin.asp";
+};
+
+const PageAccess kPages[] = {
+    {"admin.asp", Anybody, Open},
+    {"zxadmin.asp", Anybody, Open},
+    {"quit.asp", Anybody, Open},
+    {"images/GetCode.asp", Anybody, Open},
+    {"config.asp", Administrator},
+    {"edit_config.asp", Administrator},
+    {"edit_type.asp", Administrator},
+    {"load.asp", Publisher},
+    {"list_bumeng.asp", Publisher},
+
+    {"insert_user.asp", Administrator},
+    {"edit_user.asp?doing=list_all", Administrator},
+    {"delete_user.asp", Administrator},
+    {"dele_user_doing.asp?del_id=6", Administrator},
+    {"edit_massage.asp", Unit},
+
+    {"Editor/Editor.asp", Publisher, Open, "../admin.asp"},
+    {"Editor/blankpage.asp", Publisher, Open, "../admin.asp"},
+    {"Editor/colorselect.asp", Publisher, Open, "../admin.asp"},
+    {"Editor/fontfacesel.asp", Publisher, Open, "../admin.asp"},
+    {"Editor/fontsizesel.asp", Publisher, Open, "../admin.asp"},
+
+    {"add.asp", Publisher},
+    {"add_to.asp", Publisher},
+    {"list.asp", Unit},
+    {"in_file.asp", Publisher, Open},
+    {"upfile.asp", Publisher},
+    {"editfj.asp?ID=1", Publisher},
+    {"edit.asp?ID=1", Publisher},
+    {"edit_to.asp?ID=1", Publisher},
+    {"editlist.asp", Publisher},
+    {"dele_gongwen.asp?dele_id=1", Publisher},
+    {"zhiding.asp?zhiding_id=1", Administrator},
+    {"delete_fujian.asp", Administrator},
+
+    {"index.asp", Anybody},
+    {"qtlist.asp", Anybody},
+    {"qsing.asp", Anybody},
+    {"dy.asp", Anybody, Open},
+    {"search.asp", Anybody},
+    {"search_list.asp", Unit},
+    {"search_to.asp", Anybody},
+    {"search_list_to.asp", Unit},
+    {"qtdisp.asp?disp_id=1", Anybody},
+    {"Print.asp?disp_id=1", Anybody},
+    {"upfile/20090305080706.doc", Anybody},
+    {"qs.asp?look_id=1", Anybody, Open},
+    {"qsto.asp", Anybody},
+    {"qtlooker.asp?look_id=1", Anybody},
+    {"TNDRL.RAR", Anybody, Open},
+
+    {"fk.asp", Anybody},
+    {"fkshlist.asp", Administrator},
+    {"fkedit.asp?ID=1", Administrator},
+    {"fksh.asp?doing=tg&czid=1", Administrator},
+    {"qsnolist.asp", Unit},
+    {"zxqsno.asp", Unit, Alert, "zxadmin.asp"},
+    {"PLOVA_no.asp?look_id=1", Unit},
+    {"zxPLOVA_no.asp?look_id=1", Unit, Alert, "zxadmin.asp"},
+    {"zxPLOVA.asp", Unit, Alert, "zxadmin.asp"},
+};
+
+TEST(Access, IsStatedForEveryRoute) {
+  for (const Route& route : routes()) {
+    const auto isFor = [&](const PageAccess& page) {
+      return findRoute(split(page.target, "?")[0]) == &route;
+    };
+    EXPECT_TRUE(std::ranges::any_of(kPages, isFor)) << route.path;
+  }
+}
+
+std::string outcomeOf(const Reply& reply) {
+  if (reply.header("Location").ends_with("admin.asp")) return reply.header("Location");
+  if (alertOf(reply).find("已被禁止访问") != std::string::npos) return "gate alert";
+  if (reply.text.find("禁 止 访 问") != std::string::npos && reply.text.ends_with("</table>"))
+    return "gate box";
+  const bool answered = reply.status == 200 || reply.status == 302;
+  return answered && !HasErrorLine().Matches(reply) ? "let in" : "failure";
+}
+
+std::string expectedOutcome(const PageAccess& page, int accountClass, bool listed) {
+  if (!listed && accountClass != Administrator && page.gate != Open) {
+    return page.gate == Box ? "gate box" : "gate alert";
+  }
+  return accountClass >= page.least ? "let in" : page.signInPage;
+}
+
+TEST(Access, FollowsTheAccountsClassAndTheAddress) {
+  auto scene = std::make_unique<Scene>();
+  for (const PageAccess& page : kPages) {
+    for (const int accountClass : {Anybody, Unit, Publisher, Administrator}) {
+      for (const bool listed : {true, false}) {
+        Client client = scene->visitor(accountClass);
+        if (!listed) client.address = "127.0.9.1";
+        EXPECT_EQ(outcomeOf(client.get(page.target)), expectedOutcome(page, accountClass, listed))
+            << page.target << " for class " << accountClass << " from " << client.address;
+        if (scene->hasChanged()) scene = std::make_unique<Scene>();
+      }
+    }
+  }
+}
+
+struct Change {
+  Reply sendFrom(Client client) const {
+    if (target == "upfile.asp") return client.upload("b.doc", "more");
+    return form.empty() ? client.get(target) : client.post(target, form);
+  }
+
+  std::string target;
+  Class least;
+  Form form;  // none for a link
+};
+
+const Change kChanges[] = {
+    {"config.asp?qj=yes&yzm=False&fw=False&qs=False&fk=False", Administrator},
+    {"config.asp?fwip=yes", Administrator, {{"ayxip", "10"}, {"byxip", "0"}, {"cyxip", "0"}}},
+    {"config.asp?fwip=no&del_id=1", Administrator},
+    {"edit_config.asp", Administrator, {{"bumeng", "新"}}},
+    {"edit_config.asp?del=yes&del_id=1", Administrator},
+    {"edit_type.asp", Administrator, {{"leixing", "新"}}},
+    {"edit_type.asp?del=yes&del_id=1", Administrator},
+    {"insert_user.asp?doing=add",
+     Administrator,
+     {{"user", "a"}, {"user_name", "a"}, {"pass1", "a"}, {"pass2", "a"}, {"no", "1"}, {"user_class", "3"}}},
+    {"edit_user.asp?doing=editing&edit_user=admin", Administrator, {{"user_class", "1"}, {"edit_no", "1"}}},
+    {"edit_user.asp?doing=change_pass&edit_user=admin", Administrator, {{"user_pass", "a"}}},
+    {"dele_user_doing.asp?del_id=6", Administrator},
+    {"edit_massage.asp?doing=change_pass", Unit, {{"old_pass", "secret"}, {"pass1", "a"}, {"pass2", "a"}}},
+    {"add_to.asp", Publisher, Draft().form()},
+    {"upfile.asp", Publisher},
+    {"editfj.asp?ID=1", Publisher},
+    {"edit_to.asp?ID=1", Publisher, with(Draft().form(), {{"bt", "新"}, {"nr", "新"}})},
+    {"dele_gongwen.asp?dele_id=1", Publisher},
+    {"zhiding.asp?zhiding_id=1&doing=yes", Administrator},
+    {"delete_fujian.asp?doing=delfj", Administrator},
+    {"fkedit.asp?doing=plxg&ID=1&nr=a", Administrator},
+    {"fksh.asp?doing=tg&czid=1", Administrator},
+    {"fksh.asp?doing=pb&czid=1", Administrator},
+    {"PLOVA_no.asp?look_id=1", Unit},
+    {"zxPLOVA_no.asp?look_id=1", Unit},
+};
+
+// The signed-in visitor's browser, as it sends requests that somebody else has caused.
+std::map<std::string, Client> forgeriesOf(const Client& honest) {
+  std::map<std::string, Client> forged;
+  const auto add = [&](const char* cause, std::map<std::string, std::string> headers) -> Client& {
+    Client& client = forged.emplace(cause, honest).first->second;
+    client.headers = std::move(headers);
+    return client;
+  };
+  add("another site", {}).cookies.erase(VisitorSession::kConfirmationCookie);
+  add("a planted cookie", {}).cookies[VisitorSession::kConfirmationCookie] = "planted";
+  add("a sister domain", {{"Sec-Fetch-Site", "same-site"}});
+  add("a picture", {{"Accept", "image/avif,image/webp,*/*;q=0.8"}});
+  add("a frame", {{"Sec-Fetch-Dest", "iframe"}});
+  add("a prefetch", {{"Sec-Purpose", "prefetch"}});
+  add("a link in a document", {{"Referer", "http://site/qtdisp.asp?disp_id=1"}});
+  add("a link in a printed document", {{"Referer", "http://site/Print.asp?disp_id=1"}});
+  add("a link in a document under a disguised address", {{"Referer", "http://site/qtdis%70.asp?disp_id=1"}});
+  add("a link in a document that leads out and back", {{"Upgrade-Insecure-Requests", "1"}});
+  add("another port, without HTTPS", {{"Upgrade-Insecure-Requests", "1"}, {"Referer", "http://site:81/"}});
+  return forged;
+}
+
+TEST(Changes, AreMadeOnlyByADeliberateRequestOfSomebodyEntitled) {
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.target);
+    const Scene scene;
+    const Client honest = scene.visitor(change.least);
+    for (const auto& [cause, client] : forgeriesOf(honest)) {
+      EXPECT_THAT(change.sendFrom(client), Shows("操 作 未 执 行")) << cause;
+    }
+    change.sendFrom(scene.visitor(change.least - 1));
+    if (change.least != Administrator) {
+      Client unlisted = honest;
+      unlisted.address = "127.0.9.1";
+      change.sendFrom(unlisted);
+    }
+    EXPECT_FALSE(scene.hasChanged());
+
+    const Reply reply = change.sendFrom(honest);
+    EXPECT_TRUE(scene.hasChanged()) << reply;
+  }
+}
+
+}  // namespace
+}  // namespace vardello::testing

@@ -1,0 +1,129 @@
+#include "tests/support/at_once.h"
+#include "tests/support/test_site.h"
+
+namespace vardello::testing {
+namespace {
+
+constexpr const char* kWrongPassword = "您输入的用户名或密码错误，请核实后重新登录！";
+constexpr const char* kWrongCode = "验证码错误，请重新输入！";
+
+struct SignIn : SiteTest {
+  Reply attempt(const std::string& name, const std::string& password = "secret",
+                const std::string& code = "") {
+    return client.post("admin.asp", {{"user", name}, {"password", password}, {"CheckCode", code}});
+  }
+
+  std::string drawCode() {
+    picture = client.get("images/GetCode.asp");
+    return VisitorSession(site.sessions(), client.cookies[VisitorSession::kIdCookie], "").text("CheckCode");
+  }
+
+  Client client = site.visitor();
+  Reply picture;
+};
+
+TEST_F(SignIn, TakesTheNameInAnyCaseAndWithoutOuterBlanks) {
+  EXPECT_THAT(attempt(" ADMIN ", " secret "), RedirectsTo("list.asp"));
+  EXPECT_THAT(client.get("edit_massage.asp"),
+              Shows("用户名：ADMIN 用户类型：超级管理员 用户单位：系统管理员"));
+  EXPECT_THAT(client.get("admin.asp").text,
+              ::testing::StartsWith("<script language=javascript>{location.href='list.asp';}</script>\r\n"));
+}
+
+TEST_F(SignIn, RefusesAWrongPasswordAndPassesOverWhatIsNoAttempt) {
+  EXPECT_THAT(attempt("admin", "Secret"), AllOf(Alerts(kWrongPassword), GoesTo("admin.asp")));
+  EXPECT_THAT(attempt("nobody"), Alerts(kWrongPassword));
+
+  site.addAccount("a&b");
+  for (const Reply& reply : {attempt(" "), attempt("admin", " "), attempt("a&b"), attempt("admin'--"),
+                             client.get("admin.asp?user=admin&password=secret")}) {
+    EXPECT_THAT(reply, AllOf(Alerts(""), Shows("用户名： 密 码："), Not(HasMarkup("CheckCode"))));
+  }
+  EXPECT_THAT(client.cookies, IsEmpty());
+}
+
+TEST_F(SignIn, ASecondTimeKeepsNeitherTheLevelsNorTheIdOfTheFirst) {
+  attempt("admin");
+  Client withOldId = client;
+  attempt("一中");
+  EXPECT_THAT(client.get("list.asp"), Shows("单位：一中"));
+  EXPECT_THAT(client.get("config.asp"), RedirectsTo("admin.asp"));
+  EXPECT_THAT(client.get("add.asp"), RedirectsTo("admin.asp"));
+  EXPECT_THAT(withOldId.get("list.asp"), RedirectsTo("admin.asp"));
+
+  site.addAccount("无类别", "9");
+  EXPECT_THAT(attempt("无类别"), RedirectsTo("list.asp"));
+  EXPECT_THAT(client.get("list.asp"), RedirectsTo("admin.asp"));
+}
+
+TEST_F(SignIn, LastsUntilTheUserSignsOut) {
+  attempt("一中");
+  Client fromAnotherSite = client;
+  fromAnotherSite.cookies.erase(VisitorSession::kConfirmationCookie);
+  fromAnotherSite.get("quit.asp");
+  EXPECT_THAT(fromAnotherSite.get("list.asp"), Shows("单位：一中"));
+
+  EXPECT_THAT(client.get("quit.asp"), RedirectsTo("index.asp"));
+  EXPECT_THAT(client.get("list.asp"), RedirectsTo("admin.asp"));
+}
+
+struct SignInWithCode : SignIn {
+  SignInWithCode() { site.sql("UPDATE config SET 开关 = -1 WHERE ID = 1"); }
+};
+
+TEST_F(SignInWithCode, NeedsTheCodeOfTheLastPictureWhichIsGoodForOneAttempt) {
+  EXPECT_THAT(attempt("admin"), AllOf(Alerts(kWrongCode), GoesTo("admin.asp")));
+  EXPECT_THAT(attempt("admin", "wrong", " " + drawCode()), Alerts(kWrongCode));
+
+  const std::string code = drawCode();
+  EXPECT_THAT(attempt("admin", "wrong", code), Alerts(kWrongPassword));
+  EXPECT_THAT(attempt("admin", "secret", code), Alerts(kWrongCode));
+
+  VisitorSession(site.sessions(), client.cookies[VisitorSession::kIdCookie], "").set("CheckCode", "abcd");
+  EXPECT_THAT(attempt("admin", "secret", "ABCD"), Alerts(kWrongCode));
+
+  drawCode();
+  EXPECT_THAT(attempt("admin", "secret", drawCode() + " "), RedirectsTo("list.asp"));
+}
+
+TEST_F(SignInWithCode, OnePictureAllowsOneGuessEvenAmongManyAtOnce) {
+  const Form guess = {{"user", "admin"}, {"password", "wrong"}, {"CheckCode", drawCode()}};
+  EXPECT_THAT(atOnce(8, [&](int) { return Client(client).post("admin.asp", guess); }),
+              ::testing::Contains(Alerts(kWrongPassword)).Times(1));
+}
+
+TEST_F(SignIn, NeedsACodeWhenItsSwitchCannotBeRead) {
+  site.sql("DELETE FROM config WHERE ID = 1");
+  EXPECT_THAT(client.get("admin.asp"), AllOf(HasErrorLine(), Shows("验证码：")));
+  EXPECT_THAT(attempt("admin"), Alerts(kWrongCode));
+}
+
+TEST_F(SignIn, ThePictureHoldsTheGlyphsOfTheStoredCode) {
+  const std::string header = readFile(VARDELLO_SITE_FOLDER "/images/head.fix");
+  const std::string glyphs = readFile(VARDELLO_SITE_FOLDER "/images/body.Fix");
+  for (int i = 0; i < 50; ++i) {
+    const std::string code = drawCode();
+    ASSERT_THAT(code, ::testing::MatchesRegex("[0-9a-y]{4}"));
+    ASSERT_EQ(picture.bytes.size(), header.size() + 4170);
+    for (std::size_t place = 0; place < 4; ++place) {
+      const std::size_t block = 480 * (35 - std::stoul(code.substr(place, 1), nullptr, 36));
+      for (std::size_t row = 0; row < 15; ++row) {
+        ASSERT_EQ(picture.bytes.substr(header.size() + 270 * row + 30 * place, 30),
+                  glyphs.substr(block + 32 * row, 30));
+      }
+    }
+  }
+  EXPECT_TRUE(picture.bytes.starts_with(header));
+  EXPECT_EQ(picture.header("Content-Type"), "image/BMP");
+  EXPECT_EQ(picture.header("Cache-Control"), "no-cache");
+}
+
+TEST(PictureCode, WithoutItsFilesIsTheErrorLine) {
+  const TemporaryFolder empty;
+  const TestSite site({.siteFolder = empty.path()});
+  EXPECT_THAT(site.visitor().get("images/GetCode.asp"),
+              AllOf(HasMarkup("Routine : imagesgetcode.I_init"), Not(HasMarkup(empty.path()))));
+}
+
+}  // namespace
+}  // namespace vardello::testing
