@@ -158,7 +158,7 @@ test("neither another site nor a document makes the administrator delete an acco
   const body = `<img src="${deletion}"><a href="${deletion}">link</a> <a href="${elsewhere}back">detour</a>`;
   const document = `${office}qtdisp.asp?disp_id=${await site.publish({title: "通知", body})}`;
   const victim = await site.visitor();
-  victim.tolerate(/dele_user_doing/);
+  victim.tolerate(/dele_user_doing|admin\.asp.*BLOCKED/); // the baits, and the sign-in page in place of a picture
   await victim.open(`${office}admin.asp`);
   await victim.fill({user: "admin", password: PASSWORD});
   await victim.follow("[name=btnEnter]");
