@@ -15,6 +15,7 @@ from bench.writing import BODY, TITLE
 
 CROWD = 5000
 CROWD_SECONDS = 15
+SIGNERS = 10
 
 
 def open_sockets(server):
@@ -28,15 +29,15 @@ def open_sockets(server):
     return count
 
 
-def publish_and_sign(site, server, until):
+def publish_and_sign(site, server, account, until):
     """Publishes a document and signs it for some units, over and over. Returns how many it published."""
-    publisher, signer = Client(server.port, PUBLISHER.name), Client(server.port)
+    publisher, signer = Client(server.port, account.name), Client(server.port)
     published = 0
     while not until():
         publisher.publish(TITLE, BODY)
         published += 1
-        document = site.value("SELECT max(ID) FROM news")
-        for unit in dataset.UNITS[:10]:
+        document = site.value("SELECT max(ID) FROM news WHERE 发文者 = ? COLLATE BINARY", account.unit)
+        for unit in dataset.UNITS[:SIGNERS]:
             signer.sign_for(document, unit.name)
     return published
 
@@ -45,23 +46,27 @@ def measure_crowd(_small, large):
     """Half the connections poll as notifiers do and half read the list, all without a pause."""
     most_files = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
     resource.setrlimit(resource.RLIMIT_NOFILE, (most_files, most_files))
-    with large.serve() as server, ThreadPoolExecutor() as pool:
+    with large.serve() as server, ThreadPoolExecutor(max_workers=16) as pool:
         targets = [
             Target(server.port, "zxPLOVA.asp", [UNIT.unit, "本次查询时间"], UNIT.name),
             Target(server.port, "qtlist.asp", ["签收详情", "页次", "</html>"]),
         ]
         loads = [pool.submit(target.run, CROWD_SECONDS, CROWD // len(targets)) for target in targets]
-        writer = pool.submit(publish_and_sign, large, server, lambda: all(load.done() for load in loads))
+        writers = [
+            pool.submit(publish_and_sign, large, server, account, lambda: all(load.done() for load in loads))
+            for account in dataset.PUBLISHERS
+        ]
         time.sleep(CROWD_SECONDS * 0.8)
         connections = open_sockets(server)
-        runs, published = [load.result() for load in loads], writer.result()
+        runs = [load.result() for load in loads]
+        published = sum(writer.result() for writer in writers)
         megabytes = server.peak_megabytes()
 
     subject = f"{CROWD:,} connections, with publishing and signing"
     failed = sum(run.failed for run in runs)
     measured = (
         f"{sum(run.requests for run in runs):,} requests, the slowest {max(run.slowest for run in runs):.1f} s; "
-        f"{published} documents, {published * 10} sign-fors"
+        f"{published} documents, {published * SIGNERS} sign-fors"
     )
     yield table.Row(subject, measured, f"{failed} failed", "none", failed == 0 and connections >= CROWD)
     yield table.memory(subject, f"{connections:,} sockets open", megabytes, 250)

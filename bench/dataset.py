@@ -146,7 +146,8 @@ def fill(file, documents):
     """Adds the accounts, and that many documents, to a database that the server has just created."""
     now = datetime.now().replace(minute=0, second=0, microsecond=0)
     with closing(sqlite3.connect(file)) as db, db:
-        db.execute("PRAGMA cache_size = -262144")
+        # For this connection only; the server goes back to its log when it opens the file.
+        db.executescript("PRAGMA journal_mode = OFF; PRAGMA cache_size = -65536")
         insert(db, "leixing", [{"类型": name} for name in TYPES])
         insert(db, "bumeng", [{"部门": name} for name in ["机关", *DISTRICTS]])
         db.executemany(
