@@ -147,7 +147,11 @@ class Visitor {
     });
     context.on("response", (response) => {
       if (response.status() >= 400) report(`status ${response.status()}: ${response.url()}`);
-      if (!response.headers()["content-type"]?.startsWith("text/html")) return;
+    });
+    // Not on "response": the body of a page that is left while it loads is waited for without end.
+    context.on("requestfinished", (request) => {
+      const response = request.existingResponse();
+      if (!response?.headers()["content-type"]?.startsWith("text/html")) return;
       const findErrorLine = (text) => {
         const line = text.match(ERROR_LINE);
         if (line) report(`error line in ${response.url()}:${line[0]}`);
