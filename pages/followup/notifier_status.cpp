@@ -1,7 +1,7 @@
 // zxPLOVA.asp: what the notifier's window shows, and what the notifier polls.
 //
-// The notifier alerts when an answer holds both "本次" and "现有". So the first stands only in a signed-in unit's
-// answer, and the second only when documents wait.
+// The notifier alerts when an answer holds both "本次" and "现有". So the first stands only in a signed-in
+// unit's answer, and the second only when documents wait.
 #include "pages/followup/reminders.h"
 #include "pages/handlers.h"
 #include "platform/text.h"
@@ -48,17 +48,19 @@ addEventListener('load', dd);
   const Html notice = waiting == 0 ? Html("没有公文需要您签收！")
                                    : html(R"({}<br><br><a href="{}">{}</a>)", waitingNotice(waiting),
                                           kNotifierWindow.waitingList, picture("djck.gif", "点击查看"));
+  // The middle row takes what is left of the height, 90 pixels, so a name of several lines needs no
+  // scrolling.
   write(R"(
 {}
-<table width="270" border="1" bordercolor="#ffffff" bgcolor="#A0E4FE" class="unnamed14" style="border-collapse:collapse;line-height:14px">
+<table width="270" height="221" border="1" bordercolor="#ffffff" bgcolor="#A0E4FE" class="unnamed14" style="border-collapse:collapse;line-height:14px;overflow-wrap:anywhere">
 <tr><td height="25">{}&nbsp;{}，您好！</td></tr>
-<tr><td height="90" align="center">{}</td></tr>
+<tr><td align="center">{}</td></tr>
 <tr><td height="105" align="center"><br>本次查询时间：{}<br><br>距下次查询还有(秒)<br><br><font id="c1" color="#ff0000" size="4"></font></td></tr>
 </table>
 {}</body>
 )",
-        kMarginlessBody, picture("tdl.gif", ""), withoutMarker(unit), notice, dateTimeText(server.clock.now()),
-        when(waiting > 0, kChime));
+        kMarginlessBody, picture("tdl.gif", ""), withoutMarker(unit), notice,
+        dateTimeText(server.clock.now()), when(waiting > 0, kChime));
 }
 
 }  // namespace vardello

@@ -41,8 +41,9 @@ Html documentBlock(const Document& document) {
 </table>
 )",
               document.title, document.typeName, document.sender, FormatDate(document.published, 2),
-              timeText(document.published), shownBody(document), attachmentRow(document.attachment),
-              Url("Print.asp").with("disp_id", document.id), picture("Printa.gif", "打印"));
+              timeText(document.published), shownBody(document, WideContent::Scrolls),
+              attachmentRow(document.attachment), Url("Print.asp").with("disp_id", document.id),
+              picture("Printa.gif", "打印"));
 }
 
 Html bar(std::string_view file, std::string_view tooltip) {
@@ -75,13 +76,13 @@ void writeSections(Page& page, const Document& document) {
   const auto all = receipts::ofDocument(page.dbConn, document.id);
   const Moment now = page.server.clock.now();
 
-  const Html lastRow = applyCompletionRule(page, document, all)
-                           ? html("<b>{}</b>", coloured(kGreen, "签收完毕"))
-                           : signForForm(document.id);
-  page.write(
-      "{}{}{}", spacer(10), foldingScript(),
-      foldedBlock(1, bar("qtqs.gif", "签收详情[展开/收缩]"),
-                  signForTable(all, dayOf(now), {970, kDocumentStripes, coloured(kRed, "未签收")}, lastRow)));
+  const Html formOrEnd = applyCompletionRule(page, document, all)
+                             ? html("<b>{}</b>", coloured(kGreen, "签收完毕"))
+                             : signForForm(document.id);
+  page.write("{}{}{}", spacer(10), foldingScript(),
+             foldedBlock(1, bar("qtqs.gif", "签收详情[展开/收缩]"),
+                         signForTable(all, {970, kDocumentStripes, coloured(kRed, "未签收")},
+                                      {signForSummary(all, dayOf(now)), formOrEnd})));
 
   if (!all.empty() && all.front().terms.asksFeedback) {
     page.write("{}{}", spacer(10),

@@ -41,7 +41,7 @@ Html rankingBoard(const Board& board, const std::vector<RankedUnit>& ranking) {
   }
 
   const Html bar = html(R"(
-<table width="980" border="0" align="center" cellspacing="0"><tr><td height="30" bgcolor="#A0E4FE" class="unnamed141" align="center">{}</td></tr></table>)",
+<table width="980" border="0" align="center" cellspacing="0"><tr><td height="30" bgcolor="#A0E4FE" class="unnamed142 bk1" align="center">{}</td></tr></table>)",
                         board.caption);
   const Html table = html(R"(
 <table width="980" border="0" align="center" cellspacing="1">

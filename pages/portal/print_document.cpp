@@ -11,7 +11,7 @@ namespace vardello {
 namespace {
 
 Html label(std::string_view text) {
-  return html(R"(<td width="70" height="30" align="center" class="unnamed143">{}</td>)", text);
+  return html(R"(<td width="70" height="30" align="center" class="unnamed143" nowrap>{}</td>)", text);
 }
 
 Html labelled(std::string_view text, const auto& value) {
@@ -34,7 +34,9 @@ void PrintDocument::body() {
   requireRightToRead(*this, document);
 
   head("公文详情[打印]");
+  // Paper cannot scroll: a wide table widens the sheet, which the browser then scales, and a picture shrinks.
   write(R"html(
+<style>img {{ max-width: 100%; }}</style>
 {0}</head>
 <body>
 <!--startprint-->
@@ -56,8 +58,8 @@ void PrintDocument::body() {
 )html",
         script(embedded::print_document_js), document.title, labelled("公文类型", document.typeName),
         labelled("发文单位", document.sender), labelled("发文日期", FormatDate(document.published, 2)),
-        label("公文内容"), shownBody(document), attachmentRow(document.attachment), spacer(15),
-        picture("Printb.gif", "打印"));
+        label("公文内容"), shownBody(document, WideContent::WidensPage), attachmentRow(document.attachment),
+        spacer(15), picture("Printb.gif", "打印"));
 }
 
 }  // namespace vardello

@@ -24,9 +24,11 @@ void requireRightToRead(Page& page, const DocumentSummary& document) {
           .buttonAction = kCloseWindow});
 }
 
-Html shownBody(const Document& document) {
-  return html(R"(<div style="contain:paint inline-size;overflow-x:auto;overflow-wrap:break-word">{}</div>)",
-              Html::trusted(filterBody(document.body)));
+Html shownBody(const Document& document, WideContent wide) {
+  const std::string_view style = wide == WideContent::Scrolls
+                                     ? "contain:paint inline-size;overflow-x:auto;overflow-wrap:break-word"
+                                     : "contain:paint;overflow-wrap:anywhere";
+  return html(R"(<div style="{}">{}</div>)", style, Html::trusted(filterBody(document.body)));
 }
 
 }  // namespace vardello

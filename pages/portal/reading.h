@@ -8,7 +8,10 @@ namespace vardello {
 // Ends the page with a refusal, unless the classified rule admits the visitor.
 void requireRightToRead(Page& page, const DocumentSummary& document);
 
+// What becomes of a table that is wider than the room for the body.
+enum class WideContent { Scrolls, WidensPage };
+
 // The body with nothing left in it that could act, in a block that it cannot paint outside of.
-Html shownBody(const Document& document);
+Html shownBody(const Document& document, WideContent wide);
 
 }  // namespace vardello

@@ -30,7 +30,6 @@ Html unitRow(std::string_view background, const std::string& unit, bool done, co
 }
 
 Html wideRow(const Html& content) {
-  if (content.empty()) return {};
   return html(
       "<tr><td colspan=\"7\" height=\"36\" bgcolor=\"#E7F8FF\" align=\"center\" "
       "class=\"unnamed142\">{}</td></tr>\n",
@@ -59,8 +58,8 @@ Html feedbackText(const Feedback& feedback, bool forSuperAdministrator) {
 
 }  // namespace
 
-Html signForTable(const std::vector<Receipt>& receipts, Day today, const SignForTableStyle& style,
-                  const Html& lastRow) {
+Html signForTable(const std::vector<Receipt>& receipts, const SignForTableStyle& style,
+                  const std::vector<Html>& lastRows) {
   const Html whenSigned = coloured(kGreen, "已签收");
   Html rows;
   for (std::size_t i = 0; i < receipts.size(); ++i) {
@@ -68,7 +67,11 @@ Html signForTable(const std::vector<Receipt>& receipts, Day today, const SignFor
     rows += unitRow(style.stripes[i % 2], receipt.unit, receipt.isSigned,
                     receipt.isSigned ? whenSigned : style.whenUnsigned, receipt.signature);
   }
+  for (const Html& content : lastRows) rows += wideRow(content);
+  return table(style.width, "签收", rows);
+}
 
+Html signForSummary(const std::vector<Receipt>& receipts, Day today) {
   Html summary;
   if (!receipts.empty()) {
     if (const auto deadline = receipts.front().terms.signForDeadline(receipts.front().published)) {
@@ -78,7 +81,7 @@ Html signForTable(const std::vector<Receipt>& receipts, Day today, const SignFor
   }
   const auto done = std::ranges::count_if(receipts, &Receipt::isSigned);
   summary.add("已签收单位共{}个,未签收单位共{}个", bracketed(done), bracketed(std::ssize(receipts) - done));
-  return table(style.width, "签收", rows.add("{}{}", wideRow(summary), wideRow(lastRow)));
+  return summary;
 }
 
 Html feedbackTable(const std::vector<Receipt>& receipts, Moment now, bool forSuperAdministrator,

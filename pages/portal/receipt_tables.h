@@ -17,9 +17,12 @@ struct SignForTableStyle {
   Html whenUnsigned;
 };
 
-// With its summary line, and `lastRow` beneath that.
-Html signForTable(const std::vector<Receipt>& receipts, Day today, const SignForTableStyle& style,
-                  const Html& lastRow = {});
+// Each of `lastRows` fills a row beneath the units.
+Html signForTable(const std::vector<Receipt>& receipts, const SignForTableStyle& style,
+                  const std::vector<Html>& lastRows = {});
+
+// The deadline, if there is one, and how many units have signed and how many have not.
+Html signForSummary(const std::vector<Receipt>& receipts, Day today);
 
 // There must be a receipt. A screened text is there only for the super administrator.
 Html feedbackTable(const std::vector<Receipt>& receipts, Moment now, bool forSuperAdministrator,

@@ -18,8 +18,9 @@ void SignForStatus::body() {
   const auto all = receipts::ofDocument(dbConn, document.id);
   const Html invitation = html(R"(<a href="{}" title="签收本公文">{}</a>)",
                                Url("qs.asp").with("look_id", document.id), coloured(kRed, "请签收"));
-  write("{}{}{}", spacer(10),
-        signForTable(all, server.clock.today(), {980, {"#ffffff", "#E7F8FF"}, invitation}), spacer(15));
+  write("{}{}", spacer(10), signForTable(all, {980, {"#ffffff", "#E7F8FF"}, invitation}));
+  write(R"({0}<div align="center" class="unnamed142">{1}</div>{0})", spacer(15),
+        signForSummary(all, server.clock.today()));
   applyCompletionRule(*this, document, all);
   closeFrame();
 }
