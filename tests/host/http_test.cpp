@@ -88,7 +88,7 @@ TEST_F(Http, NoPathLeadsOutOfTheStaticSite) {
                                "%2e%2e%2fruntime%2ffolding.js",
                                "%u002e%u002e/runtime/folding.js",
                                "..%5cruntime%5cfolding.js",
-                               VARDELLO_SOURCE_FOLDER "/runtime/folding.js",
+                               std::string(VARDELLO_SOURCE_FOLDER) + "/runtime/folding.js",
                                "images/top.jpg%00.asp",
                                "images/",
                                "images/head.fix",

@@ -14,7 +14,7 @@ struct DatabaseDriver : ::testing::Test {
   DatabaseDriver() { create(file, 0); }
 
   static void create(const fs::path& path, int count) {
-    std::ofstream{path};
+    std::ofstream(path).close();
     runSql(path, "CREATE TABLE counter AS SELECT " + std::to_string(count) + " AS n");
   }
 

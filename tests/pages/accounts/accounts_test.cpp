@@ -72,9 +72,9 @@ TEST_F(Accounts, AreFoundByEitherWholeNameAndThroughTheLinksOfTheList) {
   create({{"user", name}, {"user_name", name + "'"}});
   const auto links = between(admin.get("edit_user.asp?doing=list_all").text, "?doing=change&amp;", "\"");
   ASSERT_EQ(links.size(), 14);
+  const std::string found = "用 户 名： " + name + " 用户单位： " + name + "'";
   for (const auto& link : {links[12], links[13]}) {
-    EXPECT_THAT(admin.get("edit_user.asp?doing=change&" + link),
-                Shows("用 户 名： " + name + " 用户单位： " + name + "'"));
+    EXPECT_THAT(admin.get("edit_user.asp?doing=change&" + link), Shows(found));
   }
 }
 
