@@ -21,10 +21,18 @@ std::string cookie(MHD_Connection& connection, const char* name) {
   return value != nullptr ? value : "";
 }
 
+// A proxy that found the body's end elsewhere would pass on a request hidden in it, with a forged address.
+bool hasClearLength(const Request& request) {
+  const auto lengths = request.headers.all("Content-Length").size();
+  const auto coding = request.headers.find("Transfer-Encoding");
+  return coding ? lengths == 0 && equalIgnoringCase(*coding, "chunked") : lengths <= 1;
+}
+
 std::string_view explanation(Status status) {
   switch (status) {
     case Status::NotFound: return "找不到该页面。";
     case Status::TooLarge: return "提交的内容过大。";
+    case Status::Busy: return "服务器繁忙，请稍后再试。";
     default: return "无法处理该请求。";
   }
 }
@@ -46,6 +54,7 @@ bool Exchange::begin(std::string_view method) {
   if (method != "GET" && method != "HEAD" && method != "POST") return refuse(Status::MethodNotAllowed);
   if (!readTarget()) return refuse(Status::BadRequest);
   readHeaders();
+  if (!hasClearLength(request_)) return refuse(Status::BadRequest);
   session_.emplace(site_.sessions, cookie(connection_, VisitorSession::kIdCookie),
                    cookie(connection_, VisitorSession::kConfirmationCookie));
   if (method != "POST") return true;
@@ -53,7 +62,7 @@ bool Exchange::begin(std::string_view method) {
   BodyLimits limits{.formBytes = session_->belongsToAccount() ? kSignedInFormBytes : kAnonymousFormBytes,
                     .fileBytes = site_.server.settings.uploadLimitBytes()};
   if (site_.pages.wantsUpload(request_, *session_)) limits.uploadFolder = site_.server.folders.uploads();
-  body_.emplace(connection_, request_, std::move(limits));
+  body_.emplace(connection_, request_, std::move(limits), site_.memory);
   return body_->refusal() ? refuse(*body_->refusal()) : true;
 }
 
@@ -99,16 +108,18 @@ bool Exchange::refuse(Status status) {
 
 bool Exchange::send(Response response) {
   answered_ = true;
-  // Whoever has read the answer finds no draft of a refused upload on the disk.
+  // A slow reader holds on to nothing but the answer, and finds no draft of a refused upload on the disk.
   body_.reset();
-  request_.upload.reset();
+  request_ = {};
 
   std::unique_ptr<MHD_Response, void (*)(MHD_Response*)> reply(nullptr, MHD_destroy_response);
   if (auto& file = response.file) {
     reply.reset(MHD_create_response_from_fd64(file->status.st_size, file->descriptor.get()));
     if (reply) file->descriptor.release();
   } else {
-    answerBytes_ = response.binary ? std::move(response.body) : encodePage(response.body);
+    std::string bytes = response.binary ? std::move(response.body) : encodePage(response.body);
+    if (!answerMemory_.resize(bytes.size())) return refuse(Status::Busy);
+    answerBytes_ = std::move(bytes);
     reply.reset(
         MHD_create_response_from_buffer(answerBytes_.size(), answerBytes_.data(), MHD_RESPMEM_PERSISTENT));
   }

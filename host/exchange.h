@@ -37,6 +37,7 @@ class Exchange {
   std::optional<RequestBody> body_;
   bool answered_ = false;
   std::string answerBytes_;  // libmicrohttpd sends from here
+  MemoryBudget::Share answerMemory_{site_.memory};
 };
 
 }  // namespace vardello

@@ -16,8 +16,9 @@ bool hasContentType(const Request& request, std::string_view type) {
 
 }  // namespace
 
-RequestBody::RequestBody(MHD_Connection& connection, Request& request, BodyLimits limits)
-    : request_(request), limits_(std::move(limits)) {
+RequestBody::RequestBody(MHD_Connection& connection, Request& request, BodyLimits limits,
+                         MemoryBudget& memory)
+    : request_(request), limits_(std::move(limits)), memory_(memory) {
   if (hasContentType(request, "multipart/form-data")) {
     multipart_.reset(MHD_create_post_processor(&connection, kMultipartBufferBytes, onPart, this));
     if (!multipart_) refusal_ = Response::Status::BadRequest;
@@ -43,6 +44,11 @@ void RequestBody::add(std::string_view bytes) {
     urlEncoded_ += bytes;
   } else if (MHD_post_process(multipart_.get(), bytes.data(), bytes.size()) != MHD_YES && !refusal_) {
     refusal_ = Response::Status::BadRequest;
+  }
+  if (!memory_.resize(urlEncoded_.size() + kept_)) {
+    refusal_ = Response::Status::Busy;
+    std::string().swap(urlEncoded_);
+    parts_.clear();
   }
 }
 

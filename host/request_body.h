@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/memory_budget.h"
 #include "platform/request.h"
 #include "platform/response.h"
 
@@ -23,7 +24,7 @@ struct BodyLimits {
 // Reads a request's body, as it arrives, into the request's form fields and upload.
 class RequestBody {
  public:
-  RequestBody(MHD_Connection& connection, Request& request, BodyLimits limits);
+  RequestBody(MHD_Connection& connection, Request& request, BodyLimits limits, MemoryBudget& memory);
 
   void add(std::string_view bytes);
   void finish();
@@ -43,6 +44,7 @@ class RequestBody {
 
   Request& request_;
   const BodyLimits limits_;
+  MemoryBudget::Share memory_;
   std::optional<Response::Status> refusal_;
   std::uint64_t received_ = 0;
   std::uint64_t kept_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/memory_budget.h"
 #include "host/session_store.h"
 #include "host/static_site.h"
 #include "platform/page_component.h"
@@ -16,6 +17,7 @@ struct Site {
         files(folders.site),
         pages(component) {}
 
+  MemoryBudget memory;
   SessionStore sessions;
   const Server server;
   const StaticSite files;

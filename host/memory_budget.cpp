@@ -1,0 +1,20 @@
+#include "host/memory_budget.h"
+
+#include <utility>
+
+namespace vardello {
+
+bool MemoryBudget::Share::resize(std::uint64_t bytes) {
+  if (charged_ > 0) budget_.spent_ -= std::exchange(charged_, 0);
+  if (bytes <= kFreeBytes) return true;
+
+  for (std::uint64_t spent = budget_.spent_; spent + bytes <= kBytes;) {
+    if (budget_.spent_.compare_exchange_weak(spent, spent + bytes)) {
+      charged_ = bytes;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace vardello

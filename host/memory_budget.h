@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace vardello {
+
+// Bounds the memory of all forms that are still arriving and all answers that are still being fetched.
+// Without it, anybody could exhaust the machine by opening many connections and stalling each. Safe across
+// threads.
+class MemoryBudget {
+ public:
+  static constexpr std::uint64_t kBytes = 256 << 20;
+
+  // So much is never refused, so that signing in and signing for go on even when the budget is spent.
+  static constexpr std::uint64_t kFreeBytes = 64 << 10;
+
+  // What one request holds. It is given back with this object.
+  class Share {
+   public:
+    explicit Share(MemoryBudget& budget) : budget_(budget) {}
+    Share(const Share&) = delete;
+    Share& operator=(const Share&) = delete;
+    ~Share() { resize(0); }
+
+    // False when there is no room for so much; the share is then empty.
+    bool resize(std::uint64_t bytes);
+
+   private:
+    MemoryBudget& budget_;
+    std::uint64_t charged_ = 0;
+  };
+
+ private:
+  std::atomic<std::uint64_t> spent_ = 0;
+};
+
+}  // namespace vardello
