@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fmt/format.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <span>
 
@@ -21,20 +22,17 @@ sockaddr_in endpoint(const std::string& address, int port) {
 std::string asBrowserSends(std::string_view text) {
   std::string bytes;
   while (!text.empty()) {
+    const std::string_view before = text;
     const char32_t character = takeCharacter(text);
-    if (const auto code = gbk::code(character)) {
+    if (before.size() - text.size() == 1) {
+      bytes += before.front();
+    } else if (const auto code = gbk::code(character)) {
       gbk::appendCode(bytes, *code);
     } else {
       bytes += fmt::format("&#{};", static_cast<std::uint32_t>(character));
     }
   }
   return bytes;
-}
-
-std::string encodedFields(const Form& form) {
-  std::vector<std::string> fields;
-  for (const auto& [name, value] : form) fields.push_back(formEncoded(name) + '=' + formEncoded(value));
-  return fmt::to_string(fmt::join(fields, "&"));
 }
 
 }  // namespace
@@ -80,7 +78,7 @@ Socket::Socket(int port, const std::string& from)
 
 void Socket::send(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t count = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t count = TEMP_FAILURE_RETRY(::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL));
     if (count <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
@@ -88,7 +86,7 @@ void Socket::send(std::string_view bytes) {
 
 std::string Socket::receiveSome() {
   char block[16384];
-  const ssize_t count = ::recv(socket_.get(), block, sizeof block, 0);
+  const ssize_t count = TEMP_FAILURE_RETRY(::recv(socket_.get(), block, sizeof block, 0));
   return count > 0 ? std::string(block, static_cast<std::size_t>(count)) : "";
 }
 
@@ -108,6 +106,12 @@ std::string formEncoded(std::string_view text) {
     }
   }
   return escaped;
+}
+
+std::string encodedFields(const Form& form) {
+  std::vector<std::string> fields;
+  for (const auto& [name, value] : form) fields.push_back(formEncoded(name) + '=' + formEncoded(value));
+  return fmt::to_string(fmt::join(fields, "&"));
 }
 
 std::string uploadBody(std::string_view fileName, std::string_view content) {
@@ -143,6 +147,18 @@ std::string Client::head(std::string_view method, std::string_view target, std::
   if (!contentType.empty())
     text += fmt::format("Content-Type: {}\r\nContent-Length: {}\r\n", contentType, length);
   return text + "\r\n";
+}
+
+std::string Client::chunkedPost(std::string_view target, std::string_view contentType, std::string_view body,
+                                std::size_t chunkSize) const {
+  Client chunking = *this;
+  chunking.headers.insert({{"Content-Type", std::string(contentType)}, {"Transfer-Encoding", "chunked"}});
+  std::string request = chunking.head("POST", target, "", 0);
+  for (std::size_t begin = 0; begin < body.size(); begin += chunkSize) {
+    const auto chunk = body.substr(begin, chunkSize);
+    request += fmt::format("{:x}\r\n{}\r\n", chunk.size(), chunk);
+  }
+  return request + "0\r\n\r\n";
 }
 
 Reply Client::send(std::string_view method, std::string_view target, std::string_view contentType,

@@ -46,7 +46,9 @@ class Socket {
 };
 
 // The text as a browser sends it from a GBK page: with numeric references for what GBK lacks, and escaped.
+// A byte that is no part of a UTF-8 character is sent as it is.
 std::string formEncoded(std::string_view text);
+std::string encodedFields(const Form& form);
 
 // A visitor who keeps cookies and follows no redirect. A target is a path without its first "/", with a query
 // string that is sent as it stands. A copy continues the same session, so each thread can have its own.
@@ -63,6 +65,10 @@ class Client {
   // The line and headers of a request as this visitor would send them.
   std::string head(std::string_view method, std::string_view target, std::string_view contentType,
                    std::size_t length) const;
+
+  // A whole request whose body is sent in chunks, each of which the server takes in by itself.
+  std::string chunkedPost(std::string_view target, std::string_view contentType, std::string_view body,
+                          std::size_t chunkSize) const;
 
   std::string address;
   std::map<std::string, std::string> cookies;

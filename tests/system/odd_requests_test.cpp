@@ -1,0 +1,138 @@
+// Requests that no browser sends, and connections that break.
+#include <fmt/format.h>
+
+#include <thread>
+
+#include "tests/support/test_site.h"
+
+namespace vardello::testing {
+namespace {
+
+constexpr const char* kFormType = "application/x-www-form-urlencoded";
+constexpr const char* kSignFor = "qsto.asp?tz=qt";
+
+class OddRequests : public ::testing::Test {
+ protected:
+  OddRequests() { site.publish(); }
+
+  // The signer comes last, so a form that is cut short still proves its unit.
+  static std::string signature(const std::string& unit) {
+    return encodedFields(
+        {{"look_id", "1"}, {"用户名", unit}, {"密码", TestSite::kPassword}, {"签收人", "张三丰"}});
+  }
+
+  std::vector<std::string> signers() const {
+    return site.sql("SELECT 单位, 签收人 FROM qsnews WHERE 签收状态 = 1");
+  }
+
+  // Returns once the server has closed the connection.
+  std::string exchange(std::string_view bytes) const {
+    Socket socket(site.port());
+    socket.send(bytes);
+    return socket.receiveAll();
+  }
+
+  TestSite site{{.patience = std::chrono::seconds(2)}};
+  Client visitor = site.visitor();
+};
+
+TEST_F(OddRequests, AFormCountsOnlyWhenAllOfItHasArrived) {
+  const std::string form = signature("一中");
+  const std::string plain = visitor.head("POST", kSignFor, kFormType, form.size()) + form;
+  const std::string chunked = visitor.chunkedPost(kSignFor, kFormType, form, 7);
+  std::vector<std::jthread> stalled;
+  for (const std::string& request : {plain, chunked}) {
+    for (std::size_t missing = 3; missing < 20; ++missing) {
+      const std::string cut = request.substr(0, request.size() - missing);
+      Socket(site.port()).send(cut);
+      stalled.emplace_back([this, cut] { EXPECT_EQ(exchange(cut), ""); });
+    }
+  }
+  stalled.clear();
+  EXPECT_THAT(signers(), IsEmpty());
+
+  Socket trickle(site.port());
+  for (const char byte : chunked) {
+    trickle.send({&byte, 1});
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_THAT(Reply::parse(trickle.receiveAll()), Alerts("您已成功签收本公文！"));
+  EXPECT_THAT(signers(), ElementsAre("一中|张三丰"));
+}
+
+TEST_F(OddRequests, PipelinedRequestsAreAnsweredInOrderAndShareNoSession) {
+  const Client author = site.signIn("办公室");
+  const auto keptOpen = [](std::string head) {
+    constexpr std::string_view kClose = "Connection: close\r\n";
+    return head.erase(head.find(kClose), kClose.size());
+  };
+  visitor.headers = {{"Expect", "100-continue"}};
+  const std::string form = signature("二中");
+  const std::string answers = exchange(keptOpen(author.head("GET", "add.asp", "", 0)) +
+                                       keptOpen(site.visitor().head("HEAD", "add.asp", "", 0)) +
+                                       keptOpen(visitor.head("POST", kSignFor, kFormType, form.size())) +
+                                       form + site.visitor().head("GET", "nothing", "", 0));
+  auto statuses = between(answers, "HTTP/1.1 ", " ");
+  std::erase(statuses, "100");  // which a server may leave out when the body is there already
+  EXPECT_THAT(statuses, ElementsAre("200", "302", "200", "404"));
+  EXPECT_THAT(signers(), ElementsAre("二中|张三丰"));
+}
+
+TEST_F(OddRequests, ABodyIsNeverTakenForAnotherRequest) {
+  const std::string form = signature("一中");
+  const std::string hidden = visitor.head("POST", kSignFor, kFormType, form.size()) + form;
+  const std::string size = std::to_string(hidden.size());
+  for (const std::string& head : {
+           "GET /index.asp HTTP/1.1\r\nContent-Length: " + size,
+           "PUT /index.asp HTTP/1.1\r\nContent-Length: " + size,
+           "POST index.asp HTTP/1.1\r\nContent-Length: " + size,
+           "POST /index.asp HTTP/1.1\r\nContent-Type: multipart/form-data\r\nContent-Length: " + size,
+           std::string("POST /index.asp HTTP/1.1\r\nContent-Length: 99999999"),
+           std::string("POST /index.asp HTTP/1.1\r\nContent-Length: 18446744073709551615"),
+           std::string("POST /index.asp HTTP/1.1\r\nContent-Length: 99999999999999999999999"),
+           std::string("POST /index.asp HTTP/1.1\r\nContent-Length: -1"),
+           "POST /index.asp HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: " + size,
+           std::string("POST /index.asp HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 0"),
+           std::string("POST /index.asp HTTP/1.1\r\nTransfer-Encoding: gzip"),
+       }) {
+    exchange(fmt::format("{}\r\nHost: site\r\n\r\n{}", head, hidden));
+    ASSERT_THAT(signers(), IsEmpty()) << head;
+  }
+  EXPECT_THAT(visitor.get("index.asp"), Shows("关于开会的通知"));
+}
+
+TEST_F(OddRequests, AnUploadThatIsCutShortOrMalformedLeavesNoFile) {
+  Client author = site.signIn("办公室");
+  const std::string body = uploadBody("a.doc", std::string(100'000, 'x'));
+  for (const std::size_t missing : {5, 16, 20, 50'000}) {
+    const std::string cut = body.substr(0, body.size() - missing);
+    EXPECT_EQ(author.send("POST", "upfile.asp", kUploadType, cut).status, 400) << missing;
+  }
+  const std::string unfinished =
+      author.head("POST", "upfile.asp", kUploadType, body.size()) + body.substr(0, 50'000);
+  Socket(site.port()).send(unfinished);
+  EXPECT_EQ(exchange(unfinished), "");
+
+  // The server may notice the broken connections a moment after their clients.
+  for (int wait = 0; wait < 3000 && !std::filesystem::is_empty(site.uploads()); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(std::filesystem::is_empty(site.uploads()));
+}
+
+TEST_F(OddRequests, WhileStalledOnesHoldAllMemoryOnlySmallOnesAreServed) {
+  Client author = site.signIn("办公室");
+  const Draft large{.body = std::string(2 * MemoryBudget::kFreeBytes, 'x')};
+  const std::string view = fmt::format("qtdisp.asp?disp_id={}", site.publish(author, large));
+  {
+    MemoryBudget::Share stalled(site.memory());
+    ASSERT_TRUE(stalled.resize(MemoryBudget::kBytes));
+    EXPECT_EQ(author.post("add_to.asp", large.form()).status, 503);
+    EXPECT_EQ(visitor.get(view).status, 503);
+    EXPECT_THAT(site.signFor(1, "一中"), Alerts("您已成功签收本公文！"));
+  }
+  EXPECT_THAT(visitor.get(view), Shows(large.body));
+  EXPECT_EQ(site.publish(author, large), 3);
+}
+
+}  // namespace
+}  // namespace vardello::testing
