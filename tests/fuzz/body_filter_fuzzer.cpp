@@ -1,9 +1,5 @@
 // Filters arbitrary bodies, reads each result back as part of a page, and aborts on anything unsafe.
-// Its checks share no code with the filter. To run it, from the root:
-//
-//   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I.
-//       tests/fuzz/body_filter_fuzzer.cpp runtime/body_*.cpp -lgumbo -o body_filter_fuzzer
-//   ./body_filter_fuzzer -max_total_time=300 -timeout=5
+// Its checks share no code with the filter.
 
 #include <gumbo.h>
 
