@@ -5,7 +5,7 @@
 namespace vardello::testing {
 namespace {
 
-struct DocumentListsTest : SiteTest {
+struct ListLengthsTest : SiteTest {
   // The lengths come from totals that triggers keep, the rows from the tables themselves.
   void expectLengthsToMatchRows() {
     Connection db;
@@ -26,7 +26,7 @@ struct DocumentListsTest : SiteTest {
   Database database{site.server().settings.DatabasePath};
 };
 
-TEST_F(DocumentListsTest, KnowTheirLengthsAfterEveryKindOfChange) {
+TEST_F(ListLengthsTest, KnowTheirLengthsAfterEveryKindOfChange) {
   expectLengthsToMatchRows();
   site.publish();
   site.publish({.from = "人事科", .more = {{"LB", "a"}}});
