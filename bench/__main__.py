@@ -45,14 +45,16 @@ def main():
     names = list(dict(MEASUREMENTS))
     parser = argparse.ArgumentParser(prog="scripts/bench", description=__doc__)
     parser.add_argument("--only", nargs="+", choices=names, metavar="ROW", help=f"any of: {', '.join(names)}")
-    parser.add_argument("--keep", type=Path, metavar="DIR", help="keep the databases here, or use those that are")
+    parser.add_argument("--keep", type=Path, metavar="DIR", help="keep and reuse the databases here")
     options = parser.parse_args()
 
     signal.signal(signal.SIGTERM, signal.default_int_handler)  # so that servers and files are cleared away
     say(f"{os.cpu_count()} cores, with a load of {os.getloadavg()[0]:.1f} before the run")
     # Not in /tmp, which may be held in memory, where a write is never waited for.
     with tempfile.TemporaryDirectory(prefix="vardello-bench-", dir="/var/tmp") as temporary:
-        os.chmod(temporary, 0o755)  # nginx's workers may run as another user
+        # nginx's workers may run as another user.
+        os.umask(0o022)
+        os.chmod(temporary, 0o755)
         try:
             rows = measure((options.keep or Path(temporary)).resolve(), options.only)
         except BenchError as error:

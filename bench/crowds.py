@@ -64,8 +64,9 @@ def measure_crowd(_small, large):
 
     subject = f"{CROWD:,} connections, with publishing and signing"
     failed = sum(run.failed for run in runs)
+    requests, slowest = sum(run.requests for run in runs), max(run.slowest for run in runs)
     measured = (
-        f"{sum(run.requests for run in runs):,} requests, the slowest {max(run.slowest for run in runs):.1f} s; "
+        f"{requests:,} requests, the slowest {slowest:.1f} s; "
         f"{published} documents, {published * SIGNERS} sign-fors"
     )
     yield table.Row(subject, measured, f"{failed} failed", "none", failed == 0 and connections >= CROWD)
@@ -76,7 +77,8 @@ def measure_memory(_small, large):
     with large.serve() as server:
         for page in PAGES:
             page.target(large, server).check_under_load()
-        yield table.memory(f"{CONNECTIONS} connections", "every page above in turn", server.peak_megabytes(), 80)
+        megabytes = server.peak_megabytes()
+    yield table.memory(f"{CONNECTIONS} connections", "every page above in turn", megabytes, 80)
 
     content = random.randbytes(50 << 20)
     with large.serve() as server:
@@ -86,4 +88,5 @@ def measure_memory(_small, large):
         attachment = large.value("SELECT 附件 FROM news ORDER BY ID DESC LIMIT 1")
         if Client(server.port).send("GET", attachment) != content:
             raise BenchError("the download differs from the upload")
-        yield table.memory("a 50 MB upload and its download", "the same bytes", server.peak_megabytes(), 80)
+        megabytes = server.peak_megabytes()
+    yield table.memory("a 50 MB upload and its download", "the same bytes came back", megabytes, 80)

@@ -16,6 +16,10 @@ SECONDS = 2
 UNIT = dataset.UNITS[0]
 PUBLISHER = dataset.PUBLISHERS[0]
 
+# The documents that wait for the unit, and those of the publisher.
+WAITING = f"ID IN (SELECT reid FROM qsnews WHERE 单位 = '{UNIT.unit}' AND 签收状态 = 0 AND Tindrel = 0)"
+OWN = f"发文者 = '{PUBLISHER.unit}'"
+
 
 def newest(site, condition="1"):
     """What a list of these documents shows: the newest title, and how many there are."""
@@ -23,9 +27,6 @@ def newest(site, condition="1"):
         site.value(f"SELECT 标题 FROM news WHERE {condition} ORDER BY ID DESC LIMIT 1"),
         f"<b>{site.value(f'SELECT count(*) FROM news WHERE {condition}')}</b>",
     ]
-
-
-WAITING = f"ID IN (SELECT reid FROM qsnews WHERE 单位 = '{UNIT.unit}' AND 签收状态 = 0 AND Tindrel = 0)"
 
 
 def waiting_count(site):
@@ -70,7 +71,7 @@ PAGES = [
     Page("`qtdisp.asp`, 100 receivers", "qtdisp.asp?disp_id={newest}", newest_document, None, 0.08),
     Page("`qsing.asp`", "qsing.asp", lambda site: newest(site, "签收状态 = 0")),
     Page("`qsnolist.asp`", "qsnolist.asp", lambda site: newest(site, WAITING), UNIT.name),
-    Page("`editlist.asp`", "editlist.asp", lambda site: newest(site, f"发文者 = '{PUBLISHER.unit}'"), PUBLISHER.name),
+    Page("`editlist.asp`", "editlist.asp", lambda site: newest(site, OWN), PUBLISHER.name),
     Page("`fkshlist.asp`", "fkshlist.asp", awaiting_review, "admin"),
 ]
 
@@ -92,7 +93,8 @@ def measure_page(page, small, large):
 
     if of_nginx:
         measured = f"{on_large:,.0f}/s; nginx {of_nginx[0]:,.0f}/s; {len(answer) / 1000:.0f} kB"
-        yield table.at_least(page.name, measured, on_large / of_nginx[0], page.share_of_nginx, "of nginx's rate")
+        share = on_large / of_nginx[0]
+        yield table.at_least(page.name, measured, share, page.share_of_nginx, "of nginx's rate")
     measured = f"{on_large:,.0f}/s; small {on_small:,.0f}/s"
     yield table.at_most(page.name, measured, on_small / on_large, 1.5, "× the small one's time")
 

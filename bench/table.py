@@ -26,5 +26,6 @@ def memory(subject, measured, megabytes, limit):
 
 def markdown(rows):
     lines = [["On the large database", "Measured", "Figure", "Target", ""], ["---"] * 5]
-    lines += [[row.subject, row.measured, row.figure, row.target, "met" if row.met else "MISSED"] for row in rows]
+    for row in rows:
+        lines.append([row.subject, row.measured, row.figure, row.target, "met" if row.met else "MISSED"])
     return "\n".join(f"| {' | '.join(cells)} |" for cells in lines)
