@@ -26,6 +26,7 @@ TEST(MixedLoad, IsAnsweredWithoutFailureAndLeavesTheRecordsConsistent) {
     sessions.insert(sessions.end(), 2, SampleRequest().prepare(site.port(), visitor));
 
   std::vector<std::jthread> threads;
+  threads.reserve(sessions.size());
   for (Client& client : sessions) {
     threads.emplace_back([&client, order = samples, seed = threads.size()]() mutable {
       std::mt19937 random(seed);

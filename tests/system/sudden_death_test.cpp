@@ -104,6 +104,7 @@ class SuddenDeath : public ::testing::Test {
 
   void killUnderLoad(std::chrono::microseconds after) {
     std::vector<std::jthread> clients;
+    clients.reserve(kPublishers.size() + kSigners.size() + 1);
     for (const auto& unit : kPublishers)
       clients.emplace_back([this, author = signIn(unit, kPassword)] { keepPublishing(author); });
     for (const auto& unit : kSigners) clients.emplace_back([&] { keepSigning(server->visitor(), unit); });
