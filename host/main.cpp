@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -27,6 +28,13 @@ std::optional<std::string> firstPassword() {
   return password;
 }
 
+// Left to itself the allocator hands the memory of a long page back to the system after each request, and
+// getting it again costs more than writing the page.
+void keepWorkingMemory() {
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 2 << 20);
+}
+
 // NOLINTEND(concurrency-mt-unsafe)
 
 // Threads inherit the mask, so the returned signals reach only whoever waits for them.
@@ -49,6 +57,7 @@ void say(std::string_view line) {
 
 void serve(const std::filesystem::path& data, std::string_view address) {
   const sigset_t stopSignals = holdStopSignals();
+  keepWorkingMemory();
   // First, so that a second server started by mistake leaves the first one's data alone.
   Listener listener(address);
   const std::string url = listener.url();
