@@ -5,6 +5,7 @@
 #include "pages/documents/posted_document.h"
 #include "pages/handlers.h"
 #include "platform/text.h"
+#include "records/name_lists.h"
 #include "runtime/replies.h"
 
 namespace vardello {
@@ -23,7 +24,9 @@ std::vector<Account> chosenReceivers(Page& page, const std::string& sender) {
     return account.has_value();
   };
 
-  const std::int64_t boxes = page.session.number(key::bumeng_count);
+  // The session's count may be gone, or be that of a later form. A ticked department must not be dropped then.
+  const auto boxes = std::max<std::int64_t>(page.session.number(key::bumeng_count),
+                                            std::ssize(kDepartments.all(page.dbConn)));
   for (std::int64_t box = 1; box <= boxes; ++box) {
     const std::string department = page.request.form(fmt::format("bumeng{}", box));
     if (department.empty()) continue;

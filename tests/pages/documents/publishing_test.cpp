@@ -131,6 +131,11 @@ TEST_F(PublishingTest, AHugeFeedbackLimitNeverRunsOut) {
   EXPECT_THAT(site.sql("SELECT 反馈状态 FROM qsnews WHERE 单位 = '一中'"), ElementsAre("1", "1"));
 }
 
+TEST_F(PublishingTest, KeepsTheTickedDepartmentsOfAFormFromAnEndedSession) {
+  site.publish({.to = {"人事科"}, .more = {{"bumeng2", "学校"}}});
+  EXPECT_THAT(site.sql("SELECT 接收者 FROM news"), ElementsAre("一中|二中|三中|人事科|"));
+}
+
 TEST_F(PublishingTest, LeadsBackOnlyToAnAddressOfTheSite) {
   const auto publishWith = [&](const std::string& back) {
     return author.post("add_to.asp?back=" + formEncoded(back), Draft().form());

@@ -1,0 +1,146 @@
+// Follows every link, button and form of the site as each class of account. The harness fails the test on a failed
+// request, a script error, a broken picture or an error line anywhere on the way.
+"use strict";
+
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const test = require("node:test");
+const {PASSWORD, eventually, withSite} = require("./support");
+
+const ROUTES = [...fs.readFileSync(path.join(__dirname, "../../pages/routes.cpp"), "utf8").matchAll(/\{"([^"]+)", run</g)]
+    .map(([, route]) => route);
+
+/** Pages to which no page links. */
+const ENTRANCES = ["", "dy.asp", "zxadmin.asp"];
+const DIALOGS = ["Editor/colorselect.asp", "Editor/fontfacesel.asp", "Editor/fontsizesel.asp", "load.asp?bm=no"];
+
+/** These take away what other links lead to, so they are followed last, in this order. */
+const REMOVALS = [/editfj\.asp/, /PLOVA_no\.asp/, /dele_gongwen\.asp/, /del_id=/, /quit\.asp/];
+
+const pathOf = (address) => new URL(address).pathname.slice(1);
+const isFile = (address) => /^(upfile\/|TNDRL\.RAR)/.test(pathOf(address));
+
+/** Addresses that differ only in their numbers and names lead to the same kind of page. */
+function kindOf(address) {
+  const {searchParams} = new URL(address);
+  return [pathOf(address), ...[...searchParams].map(([name, value]) => (/^(doing|jsf)$/.test(name) ? value : name))].join("-");
+}
+
+/** Runs in the page. */
+function addressesOnPage() {
+  const loaded = [...document.querySelectorAll("[onclick]")]
+      .map((button) => button.getAttribute("onclick").match(/^location\.href='([^']*)'/)?.[1].replaceAll("\\u0026", "&"));
+  const chosen = [...document.querySelectorAll("select[onchange*=location] option")].map((option) => option.value);
+  const linked = [...document.links].map((link) => link.getAttribute("href"));
+  return [...linked, ...loaded, ...chosen]
+      .filter((address) => address && !/^(#|javascript:)/.test(address))
+      .map((address) => new URL(address, location.href).href);
+}
+
+/** A window of its own for each step, since a reply may lead on or back, or close it. */
+async function inNewWindow(visitor, address, steps) {
+  const page = await visitor.page.context().newPage();
+  // An answer that is only an alert moves the browser on before it has loaded.
+  await page.goto(address, {waitUntil: "commit"});
+  await page.waitForLoadState();
+  await steps(page);
+  await page.close();
+}
+
+/** Returns the removals that it came across and has not followed. */
+async function walk(visitor, who, waiting, reached) {
+  const seen = new Set();
+  const removals = [];
+  for (const address of waiting) {
+    const kind = kindOf(address);
+    if (seen.has(kind)) continue;
+    seen.add(kind);
+
+    if (isFile(address)) {
+      assert.equal((await visitor.page.request.get(address)).status(), 200, address);
+      reached.add(pathOf(address).replace(/\/.*/, "/"));
+    } else if (REMOVALS.some((pattern) => pattern.test(address))) {
+      removals.push({visitor, address});
+    } else {
+      await inNewWindow(visitor, address, async (page) => {
+        // The sign-in page sends on whoever is signed in already, and a decision leads back to its list.
+        if (/^(admin|fksh)\.asp/.test(kind) && who !== "anonymous") return page.waitForURL(/list\.asp/);
+        await visitor.screenshot(`walk-${who}-${kind.replace(/\W/g, "_")}`, page);
+        waiting.push(...await page.evaluate(addressesOnPage));
+        await sendForms(visitor, page, seen);
+      });
+    }
+  }
+  return removals;
+}
+
+/** Sends each form as it stands, past the browser's own checks. */
+async function sendForms(visitor, page, seen) {
+  const actions = await page.evaluate(() => [...document.forms].map((form) => form.action));
+  for (const [index, action] of actions.entries()) {
+    const kind = `post-${kindOf(action)}`;
+    if (seen.has(kind)) continue;
+    seen.add(kind);
+    await inNewWindow(visitor, page.url(), async (copy) => {
+      // An answer that leads on at once counts as an aborted request.
+      let answered = false;
+      for (const event of ["requestfinished", "requestfailed"]) {
+        copy.on(event, (request) => (answered ||= request.method() === "POST"));
+      }
+      await copy.evaluate((number) => document.forms[number].submit(), index);
+      await eventually(() => assert.ok(answered, `${action} did not answer`));
+    });
+  }
+}
+
+/** Enough for every kind of link to appear: a second page, an attachment, feedback to review, a reminder. */
+async function furnish(site) {
+  const {admin} = site;
+  await site.addDepartment("学校");
+  await site.addAccount({user: "unit", unit: "一中"});
+  await site.addAccount({user: "office", unit: "办公室", accountClass: 2, order: 2});
+  const office = await site.signIn("office");
+  for (let number = 1; number <= 10; ++number) await site.publish({title: `关于${number}月份工作安排的通知`});
+
+  await office.open("in_file.asp");
+  await office.page.setInputFiles("[name=file1]", {name: "议程.doc", mimeType: "text/plain", buffer: Buffer.from("议程")});
+  await office.follow("[name=Submit]");
+  const id = await site.publish({title: "关于召开安全工作会议的通知", by: office, fields: {qsqy: 1, qssx: 2, fk: 1, fksx: 24}});
+  await admin.open(`qtdisp.asp?disp_id=${id}`);
+  await admin.page.click("#t2");
+  for (const [name, value] of Object.entries({用户名: "unit", 密码: PASSWORD, 反馈人: "李四", 反馈内容: "准时参加。"})) {
+    await admin.page.fill(`[name=formfk] [name=${name}]`, value);
+  }
+  await admin.page.click("[name=formfk] [name=btnEnter]");
+  assert.equal(await admin.nextAlert(), "您的反馈已经成功记录，请等待审核！");
+}
+
+test("every page works for each class of account", () => withSite(async (site) => {
+  await furnish(site);
+  await site.admin.open("config.asp");
+  const [unit, office] = [await site.signIn("unit"), await site.signIn("office")];
+  await site.admin.fill({yzm: "True"});
+  await site.admin.follow("[name=Submit]");
+
+  const reached = new Set();
+  const removals = [];
+  for (const [who, visitor, entrances] of [
+    ["anonymous", await site.visitor(), ENTRANCES],
+    ["unit", unit, ["list.asp", "zxPLOVA.asp"]],
+    ["office", office, ["list.asp", ...DIALOGS]],
+    ["admin", site.admin, ["list.asp"]],
+  ]) {
+    visitor.page.context().on("request", (request) => reached.add(pathOf(request.url())));
+    removals.push(...await walk(visitor, who, entrances.map((entrance) => site.url + entrance), reached));
+  }
+
+  // Each address once, since the same document cannot be deleted twice.
+  const last = [...new Map(removals.map((removal) => [removal.address, removal])).values()];
+  for (const pattern of REMOVALS) {
+    for (const {visitor, address} of last.filter(({address}) => pattern.test(address))) {
+      await inNewWindow(visitor, address, () => {});
+    }
+  }
+  assert.deepEqual(ROUTES.filter((route) => !reached.has(route)), [], "pages that were never reached");
+}));
