@@ -16,7 +16,9 @@ struct Window {
 constexpr Window kBrowserWindow{false, &Page::conn, "admin.asp", "list.asp", "qsnolist.asp"};
 constexpr Window kNotifierWindow{true, &Page::connon, "zxadmin.asp", "zxPLOVA.asp", "zxqsno.asp"};
 
-inline const Html kMarginlessBody =
-    R"(<body topmargin="0" leftmargin="0" rightmargin="0" bottommargin="0" marginwidth="0" marginheight="0">)";
+// Begins the body of a page in the notifier's window, which has no header to load the site's script.
+inline const Html kCompactBody =
+    R"(<body topmargin="0" leftmargin="0" rightmargin="0" bottommargin="0" marginwidth="0" marginheight="0">
+<script src="images/kwdn.js"></script>)";
 
 }  // namespace vardello

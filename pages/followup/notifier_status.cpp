@@ -59,8 +59,8 @@ addEventListener('load', dd);
 </table>
 {}</body>
 )",
-        kMarginlessBody, picture("tdl.gif", ""), withoutMarker(unit), notice,
-        dateTimeText(server.clock.now()), when(waiting > 0, kChime));
+        kCompactBody, picture("tdl.gif", ""), withoutMarker(unit), notice, dateTimeText(server.clock.now()),
+        when(waiting > 0, kChime));
 }
 
 }  // namespace vardello

@@ -79,7 +79,7 @@ void CompactWaitingList::body() {
   write("<html>\n<head>\n<meta http-equiv=\"refresh\" content=\"{};url={}\">\n", kRefreshSeconds,
         kNotifierWindow.homePage);
   const DocumentList list = requireWaiting(*this, kNotifierWindow);
-  write("</head>\n{}\n<div style=\"width:270px\">\n", kMarginlessBody);
+  write("</head>\n{}\n<div style=\"width:270px\">\n", kCompactBody);
   showList(*this, list, notifierList());
   write("</div>\n</body>\n</html>\n");
 }

@@ -99,7 +99,7 @@ void SignIn::body() {
 
 void CompactSignIn::body() {
   signIn(*this, kNotifierWindow);
-  write("</head>\n{}\n{}</body>\n</html>\n", kMarginlessBody,
+  write("</head>\n{}\n{}</body>\n</html>\n", kCompactBody,
         signInForm(kNotifierWindow, checkCodeOn,
                    actionButton("", "ct.gif", "重填", loadAction(Url(kNotifierWindow.signInPage)))));
 }

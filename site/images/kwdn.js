@@ -1,11 +1,21 @@
-// The header holds a movie that no browser plays any more, and in whose place some draw a grey box. Without it
-// the banner picture beneath shows.
+// Keeps the pages' fixed look usable in today's browsers.
 (() => {
   const style = document.createElement('style');
-  style.textContent = 'object[classid], object[classid] embed { display: none }';
+  style.textContent = `
+    /* The header holds a movie that no browser plays any more, and in whose place some draw a grey box. */
+    object[classid], object[classid] embed { display: none }
+
+    /* White captions stand on pale blue, and can be read only with a dark edge. Coloured text needs none. */
+    .unnamed14, .unnamed141, .unnamed143a, .loginBorderB {
+      text-shadow: 1px 0 1px #14508c, -1px 0 1px #14508c, 0 1px 1px #14508c, 0 -1px 1px #14508c;
+    }
+    .unnamed12, .unnamed142, .unnamed143, font[color]:not([color="#ffffff"]) { text-shadow: none }`;
   document.head.append(style);
 
-  // Removed as soon as it is parsed, so that no browser asks for the movie's file either.
+  // No browser is to ask for the movie's file either. It is removed as soon as it is parsed; Firefox can be quicker
+  // than that, and is held back by the policy.
+  const policy = {httpEquiv: 'Content-Security-Policy', content: "object-src 'none'"};
+  document.head.append(Object.assign(document.createElement('meta'), policy));
   const watcher = new MutationObserver(() => document.querySelector('object[classid]')?.remove());
   watcher.observe(document.documentElement, {childList: true, subtree: true});
   addEventListener('DOMContentLoaded', () => watcher.disconnect());
