@@ -62,7 +62,7 @@ bool Exchange::begin(std::string_view method) {
   BodyLimits limits{.formBytes = session_->belongsToAccount() ? kSignedInFormBytes : kAnonymousFormBytes,
                     .fileBytes = site_.server.settings.uploadLimitBytes()};
   if (site_.pages.wantsUpload(request_, *session_)) limits.uploadFolder = site_.server.folders.uploads();
-  body_.emplace(connection_, request_, std::move(limits), site_.memory);
+  body_.emplace(connection_, request_, std::move(limits), memory());
   return body_->refusal() ? refuse(*body_->refusal()) : true;
 }
 
@@ -86,6 +86,10 @@ void Exchange::readHeaders() {
   request_.REMOTE_ADDR = addressText(*peer->client_addr);
   request_.REMOTE_HOST = clientAddress(request_.REMOTE_ADDR, request_.header("X-Forwarded-For"),
                                        site_.server.settings.ProxyAddresses);
+}
+
+MemoryBudget& Exchange::memory() const {
+  return session_ && session_->belongsToAccount() ? site_.accountsMemory : site_.strangersMemory;
 }
 
 bool Exchange::answer() {
@@ -118,7 +122,7 @@ bool Exchange::send(Response response) {
     if (reply) file->descriptor.release();
   } else {
     std::string bytes = response.binary ? std::move(response.body) : encodePage(response.body);
-    if (!answerMemory_.resize(bytes.size())) return refuse(Status::Busy);
+    if (!answerMemory_.emplace(memory()).resize(bytes.size())) return refuse(Status::Busy);
     answerBytes_ = std::move(bytes);
     reply.reset(
         MHD_create_response_from_buffer(answerBytes_.size(), answerBytes_.data(), MHD_RESPMEM_PERSISTENT));

@@ -25,6 +25,7 @@ class Exchange {
   bool begin(std::string_view method);
   bool readTarget();
   void readHeaders();
+  MemoryBudget& memory() const;
   bool answer();
   bool refuse(Response::Status status);
   bool send(Response response);
@@ -37,7 +38,7 @@ class Exchange {
   std::optional<RequestBody> body_;
   bool answered_ = false;
   std::string answerBytes_;  // libmicrohttpd sends from here
-  MemoryBudget::Share answerMemory_{site_.memory};
+  std::optional<MemoryBudget::Share> answerMemory_;
 };
 
 }  // namespace vardello

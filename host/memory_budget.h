@@ -5,12 +5,12 @@
 
 namespace vardello {
 
-// Bounds the memory of all forms that are still arriving and all answers that are still being fetched.
+// Bounds the memory of the forms that are still arriving and the answers that are still being fetched.
 // Without it, anybody could exhaust the machine by opening many connections and stalling each. Safe across
 // threads.
 class MemoryBudget {
  public:
-  static constexpr std::uint64_t kBytes = 256 << 20;
+  static constexpr std::uint64_t kBytes = 128 << 20;
 
   // So much is never refused, so that signing in and signing for go on even when the budget is spent.
   static constexpr std::uint64_t kFreeBytes = 64 << 10;

@@ -17,7 +17,9 @@ struct Site {
         files(folders.site),
         pages(component) {}
 
-  MemoryBudget memory;
+  // Apart, so that strangers can take no room from those who have signed in.
+  MemoryBudget strangersMemory;
+  MemoryBudget accountsMemory;
   SessionStore sessions;
   const Server server;
   const StaticSite files;

@@ -12,17 +12,12 @@ namespace {
 constexpr std::string_view kDraftPrefix = ".draft-";
 
 constexpr std::pair<std::string_view, std::string_view> kContentTypes[] = {
-    {".bmp", "image/bmp"},
-    {".doc", "application/msword"},
-    {".gif", "image/gif"},
-    {".ico", "image/x-icon"},
-    {".jpg", "image/jpeg"},
-    {".js", "text/javascript; charset=utf-8"},
-    {".pdf", "application/pdf"},
-    {".ppt", "application/vnd.ms-powerpoint"},
-    {".rar", "application/vnd.rar"},
-    {".wav", "audio/wav"},
-    {".xls", "application/vnd.ms-excel"},
+    {".bmp", "image/bmp"},           {".doc", "application/msword"},
+    {".gif", "image/gif"},           {".ico", "image/x-icon"},
+    {".jpg", "image/jpeg"},          {".js", "text/javascript; charset=utf-8"},
+    {".pdf", "application/pdf"},     {".ppt", "application/vnd.ms-powerpoint"},
+    {".rar", "application/vnd.rar"}, {".swf", "application/x-shockwave-flash"},
+    {".wav", "audio/wav"},           {".xls", "application/vnd.ms-excel"},
     {".zip", "application/zip"},
 };
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "runtime/body_reducer.h"
-#include "runtime/body_tree.h"
-#include "runtime/body_writer.h"
+#include "runtime/body/reducer.h"
+#include "runtime/body/tree.h"
+#include "runtime/body/writer.h"
 
 namespace vardello {
 namespace {

@@ -12,10 +12,7 @@
     .unnamed12, .unnamed142, .unnamed143, font[color]:not([color="#ffffff"]) { text-shadow: none }`;
   document.head.append(style);
 
-  // No browser is to ask for the movie's file either. It is removed as soon as it is parsed; Firefox can be quicker
-  // than that, and is held back by the policy.
-  const policy = {httpEquiv: 'Content-Security-Policy', content: "object-src 'none'"};
-  document.head.append(Object.assign(document.createElement('meta'), policy));
+  // The movie is removed as soon as it is parsed. Firefox may have asked for its file by then, and gets an empty one.
   const watcher = new MutationObserver(() => document.querySelector('object[classid]')?.remove());
   watcher.observe(document.documentElement, {childList: true, subtree: true});
   addEventListener('DOMContentLoaded', () => watcher.disconnect());

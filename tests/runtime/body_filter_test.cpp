@@ -71,7 +71,7 @@ TEST(BodyFilter, RemovesWhatRunsSubmitsEmbedsOrNames) {
       {"<img name=form1 id=c1 class=bk picture=7>", "<img>"},
       {"<a href=x rel=noreferrer referrerpolicy=no-referrer ping=y target=t1 download>一</a>",
        R"(<a href="x">一</a>)"},
-      {"<b title='<!--endprint-->'>一</b>", "<b>一</b>"},
+      {"<b title='<!--endprint-->'>一</b>", "<b title=\"&lt;!--endprint--&gt;\">一</b>"},
       {R"(<b title='"><script>'>&lt;script&gt;<<x>script></b>)",
        R"(<b title="&quot;&gt;&lt;script&gt;">&lt;script&gt;&lt;script&gt;</b>)"},
       {R"(<noscript><p title="</noscript><img src=x onerror=a()>">)", R"(<img src="x">&quot;&gt;)"},

@@ -76,7 +76,7 @@ class TestSite {
 
   int port() const { return port_; }
   const Server& server() const { return site_->server; }
-  MemoryBudget& memory() { return site_->memory; }
+  MemoryBudget& strangersMemory() { return site_->strangersMemory; }
   SessionStore& sessions() { return site_->sessions; }
   std::filesystem::path uploads() const { return server().folders.uploads(); }
 

@@ -119,19 +119,20 @@ TEST_F(OddRequests, AnUploadThatIsCutShortOrMalformedLeavesNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty(site.uploads()));
 }
 
-TEST_F(OddRequests, WhileStalledOnesHoldAllMemoryOnlySmallOnesAreServed) {
+TEST_F(OddRequests, StrangersWhoHoldAllTheirMemoryKeepOutOnlyOtherStrangersLargeRequests) {
   Client author = site.signIn("办公室");
   const Draft large{.body = std::string(2 * MemoryBudget::kFreeBytes, 'x')};
   const std::string view = fmt::format("qtdisp.asp?disp_id={}", site.publish(author, large));
   {
-    MemoryBudget::Share stalled(site.memory());
+    MemoryBudget::Share stalled(site.strangersMemory());
     ASSERT_TRUE(stalled.resize(MemoryBudget::kBytes));
-    EXPECT_EQ(author.post("add_to.asp", large.form()).status, 503);
+    EXPECT_EQ(site.feedBack(1, "一中", large.body).status, 503);
     EXPECT_EQ(visitor.get(view).status, 503);
     EXPECT_THAT(site.signFor(1, "一中"), Alerts("您已成功签收本公文！"));
+    EXPECT_THAT(author.get(view), Shows(large.body));
+    EXPECT_EQ(site.publish(author, large), 3);
   }
   EXPECT_THAT(visitor.get(view), Shows(large.body));
-  EXPECT_EQ(site.publish(author, large), 3);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "runtime/body_writer.h"
+#include "runtime/body/writer.h"
 
 #include <utility>
 
-#include "runtime/body_reducer.h"
-#include "runtime/body_rules.h"
+#include "runtime/body/reducer.h"
+#include "runtime/body/rules.h"
 
 namespace vardello::bodyfilter {
 namespace {

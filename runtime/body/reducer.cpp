@@ -1,12 +1,12 @@
-#include "runtime/body_reducer.h"
+#include "runtime/body/reducer.h"
 
 #include <charconv>
 #include <cstdint>
 #include <utility>
 
-#include "runtime/body_ascii.h"
-#include "runtime/body_rules.h"
-#include "runtime/body_scanner.h"
+#include "runtime/body/ascii.h"
+#include "runtime/body/rules.h"
+#include "runtime/body/scanner.h"
 
 namespace vardello::bodyfilter {
 namespace {
@@ -25,7 +25,7 @@ constexpr std::uint64_t kStepsPerAttributePair = 5;
 // Gumbo lets a large number overflow, and then gives bytes that are not UTF-8.
 std::size_t appendNumericReference(std::string& markup, std::string_view text) {
   if (text.size() < 3 || text[1] != '#') return 0;
-  const bool isHex = toLower(text[2]) == 'x';
+  const bool isHex = text[2] == 'x' || text[2] == 'X';
   const char* const textEnd = text.data() + text.size();
   std::uint32_t number = 0;  // stays 0 on overflow, which is read as U+FFFD too
   const auto [end, error] = std::from_chars(text.data() + (isHex ? 3 : 2), textEnd, number, isHex ? 16 : 10);

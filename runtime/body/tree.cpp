@@ -1,4 +1,4 @@
-#include "runtime/body_tree.h"
+#include "runtime/body/tree.h"
 
 #include <new>
 

@@ -1,10 +1,10 @@
-#include "runtime/body_style.h"
+#include "runtime/body/style.h"
 
 #include <algorithm>
 #include <optional>
 #include <unordered_set>
 
-#include "runtime/body_ascii.h"
+#include "runtime/body/ascii.h"
 
 namespace vardello::bodyfilter {
 namespace {

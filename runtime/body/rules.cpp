@@ -1,4 +1,4 @@
-#include "runtime/body_rules.h"
+#include "runtime/body/rules.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <span>
 #include <unordered_map>
 
-#include "runtime/body_ascii.h"
-#include "runtime/body_style.h"
+#include "runtime/body/ascii.h"
+#include "runtime/body/style.h"
 
 namespace vardello::bodyfilter {
 namespace {
@@ -106,8 +106,7 @@ bool allowsAttribute(GumboTag tag, std::string_view name) { return ruleFor(tag, 
 
 std::optional<std::string> allowedValue(GumboTag tag, std::string_view name, std::string_view value) {
   const AttributeRule* rule = ruleFor(tag, name);
-  // The print view looks for its marker comments in innerHTML, where some browsers leave "<" in a value.
-  if (rule == nullptr || value.find("<!--") != std::string_view::npos) return std::nullopt;
+  if (rule == nullptr) return std::nullopt;
 
   const std::string_view bare = trimmed(value);
   switch (rule->value) {
@@ -115,7 +114,7 @@ std::optional<std::string> allowedValue(GumboTag tag, std::string_view name, std
     case Value::Link: return keptIf(isRelativeOrUses(bare, kLinkSchemes), bare);
     case Value::Picture:
       return keptIf(isRelativeOrUses(bare, kPictureSchemes) || isEmbeddedPicture(bare), bare);
-    case Value::Target: return keptIf(equalsIgnoringCase(value, "_blank"), value);
+    case Value::Target: return keptIf(equalIgnoringCase(value, "_blank"), value);
     case Value::Style: {
       const std::string style = filterStyle(value);
       return keptIf(!style.empty(), style);

@@ -1,10 +1,10 @@
-#include "runtime/body_scanner.h"
+#include "runtime/body/scanner.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "runtime/body_ascii.h"
-#include "runtime/body_rules.h"
+#include "runtime/body/ascii.h"
+#include "runtime/body/rules.h"
 
 namespace vardello::bodyfilter {
 namespace {
@@ -111,7 +111,7 @@ void Scanner::skipToEndTag(const std::string& name) {
   for (std::size_t at = rest_.find("</"); at != kNowhere; at = rest_.find("</", at + 2)) {
     const std::size_t after = at + 2 + name.size();
     if (after < rest_.size() && endsName(rest_[after]) &&
-        equalsIgnoringCase(rest_.substr(at + 2, name.size()), name)) {
+        equalIgnoringCase(rest_.substr(at + 2, name.size()), name)) {
       take(at);
       return;
     }
