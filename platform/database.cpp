@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "platform/database_handle.h"
 
 namespace vardello {
@@ -69,8 +71,12 @@ std::unique_ptr<DatabaseHandle> Database::borrow(SourceLine at) {
   }
 
   if (idle_.empty()) idle_.push_back(std::make_unique<DatabaseHandle>(file_, at));
-  auto handle = std::move(idle_.back());
-  idle_.pop_back();
+  // The handle that this thread had last is still in its core's cache.
+  auto chosen = std::ranges::find(idle_, std::this_thread::get_id(), &DatabaseHandle::lastThread);
+  if (chosen == idle_.end()) --chosen;
+  auto handle = std::move(*chosen);
+  idle_.erase(chosen);
+  handle->lastThread = std::this_thread::get_id();
   ++borrowed_;
   return handle;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/database.h"
@@ -28,6 +29,8 @@ class DatabaseHandle {
 
   // Ends the transaction, if there is one. False when even that fails.
   bool rollBack() noexcept;
+
+  std::thread::id lastThread;  // that borrowed it
 
  private:
   template <class Object>
