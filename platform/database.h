@@ -123,6 +123,7 @@ class Connection {
 
   void open(Database& database, SourceLine at = {});
   void close();
+  bool isOpen() const { return handle_ != nullptr; }
 
  private:
   friend class Reader;

@@ -83,8 +83,9 @@ void Page::left() {
 <tr><td width="124" height="10"> </td></tr>
 )",
           kMenuColumn, session.text(key::user_name));
+    const bool held[] = {true, holds(Level::Publisher), holds(Level::SuperAdministrator)};
     for (const MenuEntry& entry : kMenu) {
-      if (!holds(entry.level)) continue;
+      if (!held[static_cast<int>(entry.level)]) continue;
       write(R"(
 <tr class="unnamed14"><td height="30"><div align="center"><a href="{}">{}</a></div></td></tr>
 )",
@@ -125,7 +126,6 @@ void Page::openFrame(Layout layout) {
 }
 
 void Page::closeFrame(const std::function<void()>& afterFooter) {
-  dbConn.close();
   if (layout_ != Layout::Public) write("</td></tr>\n</table>\n");
   write("{}\n<tr><td>\n", kColumn);
   bottom();

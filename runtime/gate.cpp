@@ -21,7 +21,7 @@ void Page::connno() {
 
 void Page::connectThroughGate(std::string_view routineName, void (Page::*refuse)()) {
   // Without a database there is nothing to guard: the page goes on to fail at its first query.
-  if (!routine(routineName, [this] { dbConn.open(database_); })) return;
+  if (!dbConn.isOpen() && !routine(routineName, [this] { dbConn.open(database_); })) return;
   if (holds(Level::SuperAdministrator)) return;
 
   bool admitted = false;  // and stays so when the switch cannot be read

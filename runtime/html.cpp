@@ -54,16 +54,21 @@ Url::Url(std::string_view path) { appendEscaped(text_, path, "-._~/"); }
 
 Url Url::with(std::string_view name, std::string_view value) const {
   Url longer = *this;
-  longer.text_ += text_.find('?') == std::string::npos ? '?' : '&';
-  longer.text_.append(name).append("=");
-  appendEscaped(longer.text_, value, "-._~");
+  longer.add(name, value);
   return longer;
 }
 
 Url Url::with(const Keys& keys) const {
   Url longer = *this;
-  for (const auto& [name, value] : keys) longer = longer.with(name, value);
+  for (const auto& [name, value] : keys) longer.add(name, value);
   return longer;
+}
+
+void Url::add(std::string_view name, std::string_view value) {
+  text_ += text_.find('?') == std::string::npos ? '?' : '&';
+  text_ += name;
+  text_ += '=';
+  appendEscaped(text_, value, "-._~");
 }
 
 ScriptString::ScriptString(std::string_view text) {

@@ -30,6 +30,8 @@ class Url {
   const std::string& text() const { return text_; }
 
  private:
+  void add(std::string_view name, std::string_view value);
+
   std::string text_;
 };
 

@@ -27,6 +27,8 @@ Page::Page(const ObjectContext& context, Database& database, std::string_view pa
       path_(path) {}
 
 void Page::I_init() {
+  constexpr std::size_t kUsualPageBytes = 32768;
+  response.body.reserve(kUsualPageBytes);
   try {
     routine("I_init", [this] { body(); });
   } catch (const EndPageSignal&) {
