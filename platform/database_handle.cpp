@@ -8,6 +8,21 @@ namespace {
 // How long to wait for another program, such as a backup, that holds the file's lock.
 constexpr int kBusyTimeoutMilliseconds = 60'000;
 
+// Runs after each commit, in place of SQLite's own checkpoint. That one gives way to readers, and a busy site
+// always has some, so the log would keep growing. A long log is worth a short wait for them.
+int shortenLog(void*, sqlite3* sqlite, const char* name, int pages) {
+  constexpr int kUsualPages = 1000;
+  constexpr int kTooManyPages = 4000;
+  constexpr int kPatienceMilliseconds = 200;
+  if (pages < kUsualPages) return SQLITE_OK;
+
+  sqlite3_busy_timeout(sqlite, kPatienceMilliseconds);
+  const int mode = pages < kTooManyPages ? SQLITE_CHECKPOINT_PASSIVE : SQLITE_CHECKPOINT_RESTART;
+  sqlite3_wal_checkpoint_v2(sqlite, name, mode, nullptr, nullptr);
+  sqlite3_busy_timeout(sqlite, kBusyTimeoutMilliseconds);
+  return SQLITE_OK;  // the commit stands either way, and the next one tries again
+}
+
 void contains(sqlite3_context* call, int, sqlite3_value** arguments) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
   const auto* key = reinterpret_cast<const char*>(sqlite3_value_text(arguments[1]));
@@ -43,6 +58,7 @@ DatabaseHandle::DatabaseHandle(const std::filesystem::path& file, SourceLine at)
   if (result != SQLITE_OK) throw lastFailure(opened, at);
 
   sqlite3_busy_timeout(opened, kBusyTimeoutMilliseconds);
+  sqlite3_wal_hook(opened, shortenLog, nullptr);
   sqlite3_create_function(opened, "contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, contains,
                           nullptr, nullptr);
   runScript(R"(
