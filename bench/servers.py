@@ -15,8 +15,8 @@ from bench import BenchError, dataset
 
 PROGRAM = Path(__file__).resolve().parent.parent / "build/vardello"
 
-# Debian's own settings, made faster: no access log, no limit on the requests of a connection, and
-# connections spread evenly over a worker for each core.
+# Debian's own settings, made faster: no access log, files kept open, no limit on the requests of a
+# connection, and connections spread evenly over a worker for each core.
 NGINX_SETTINGS = """
 daemon off;
 worker_processes auto;
@@ -24,6 +24,7 @@ pid nginx.pid;
 events {{ worker_connections 1024; }}
 http {{
   access_log off;
+  open_file_cache max=16;
   sendfile on;
   tcp_nopush on;
   keepalive_requests 1000000000;
