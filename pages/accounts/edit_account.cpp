@@ -62,6 +62,7 @@ Html accountGrid(const std::vector<Account>& all) {
   Html headings;
   for (std::size_t i = 0; i < kPerRow; ++i) headings += pair("用户名", "单位");
   std::vector<Html> cells;
+  cells.reserve(all.size());
   for (const Account& account : all) {
     cells.push_back(pair(link("edit_user", account.name), link("edit_name", account.unit)));
   }

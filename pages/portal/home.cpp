@@ -35,6 +35,7 @@ Html rankingBoard(const Board& board, const std::vector<RankedUnit>& ranking) {
   std::vector<Heading> twice(board.headings.begin(), board.headings.end());
   twice.insert(twice.end(), board.headings.begin(), board.headings.end());
   std::vector<Html> cells;
+  cells.reserve(ranking.size());
   for (const RankedUnit& entry : ranking) {
     cells.push_back(html("<td height=\"30\" class=\"unnamed143\">{}</td><td>{}</td><td>{}</td><td>{}</td>\n",
                          cells.size() + 1, entry.unit, entry.done, entry.missing));

@@ -1,5 +1,6 @@
 #include "runtime/body_filter.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -83,7 +84,7 @@ TEST(BodyFilter, RemovesAddressesOfOtherSchemes) {
        {"javascript:a()", " JaVaScRiPt:a()", "java\tscript:a()", "java&#10;script:a()", "&#1;javascript:a()",
         "&#x6a;avascript&colon;a()", "vbscript:a", "file:///C:/a.png", "data:text/html;base64,AAAA",
         "data:image/svg+xml;base64,AAAA", "data:image/png;base64,A\"onerror=\"a()"}) {
-    expectShown({{"<a href='" + address + "'><img src='" + address + "'></a>", "<a><img></a>"}});
+    expectShown({{fmt::format("<a href='{0}'><img src='{0}'></a>", address), "<a><img></a>"}});
   }
 }
 

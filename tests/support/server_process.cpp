@@ -9,19 +9,10 @@
 #include <thread>
 
 #include "platform/text.h"
+#include "tests/support/wait_until.h"
 
 namespace vardello::testing {
 namespace {
-
-// A program that hangs fails the test instead of hanging it.
-bool waitUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 std::vector<std::string> commandLine(const std::filesystem::path& data,
                                      const ServerProcess::Options& options) {

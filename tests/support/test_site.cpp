@@ -108,8 +108,8 @@ std::vector<std::string> runSql(const std::filesystem::path& database, const std
 
   std::vector<std::string> rows;
   const auto collect = [](void* into, int count, char** values, char**) {
-    std::vector<std::string_view> row;
-    for (int i = 0; i < count; ++i) row.emplace_back(values[i] != nullptr ? values[i] : "");
+    std::vector<std::string_view> row(count);
+    for (int i = 0; i < count; ++i) row[i] = values[i] != nullptr ? values[i] : "";
     static_cast<std::vector<std::string>*>(into)->push_back(fmt::to_string(fmt::join(row, "|")));
     return 0;
   };

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tests/support/test_site.h"
+#include "tests/support/wait_until.h"
 
 namespace vardello::testing {
 namespace {
@@ -114,9 +115,7 @@ TEST_F(OddRequests, AnUploadThatIsCutShortOrMalformedLeavesNoFile) {
   EXPECT_EQ(exchange(unfinished), "");
 
   // The server may notice the broken connections a moment after their clients.
-  for (int wait = 0; wait < 3000 && !std::filesystem::is_empty(site.uploads()); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(std::filesystem::is_empty(site.uploads()));
+  EXPECT_TRUE(waitUntil([&] { return std::filesystem::is_empty(site.uploads()); }));
 }
 
 TEST_F(OddRequests, StrangersWhoHoldAllTheirMemoryKeepOutOnlyOtherStrangersLargeRequests) {

@@ -3,9 +3,10 @@
 
 #include <fstream>
 #include <random>
-#include <thread>
 
+#include "tests/support/at_once.h"
 #include "tests/support/uploads.h"
+#include "tests/support/wait_until.h"
 
 namespace vardello::testing {
 namespace {
@@ -23,10 +24,8 @@ struct AttachmentsTest : ::testing::Test {
   // The server notices in its own time what a client sends or drops.
   void awaitFileCount(std::ptrdiff_t count) {
     using Listing = std::filesystem::directory_iterator;
-    for (int tries = 0; std::distance(Listing(site.uploads()), Listing()) != count; ++tries) {
-      ASSERT_LT(tries, 30'000) << "the folder never held " << count << " files";
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_TRUE(waitUntil([&] { return std::distance(Listing(site.uploads()), Listing()) == count; }))
+        << "the folder never held " << count << " files";
   }
 
   Reply cleanUp() { return site.signIn("admin").get("delete_fujian.asp?doing=delfj"); }
@@ -50,15 +49,12 @@ TEST_F(AttachmentsTest, TheRequestChoosesNothingOfTheNameButItsKind) {
 }
 
 TEST_F(AttachmentsTest, UploadsOfOneSecondAllSurviveAndGoToTheirOwnDocuments) {
-  std::vector<std::jthread> authors;
-  for (int i = 0; i < 6; ++i) {
-    authors.emplace_back([this, mark = std::to_string(i)] {
-      Client client = site.signIn("办公室");
-      client.upload("a.zip", mark);
-      site.publish(client, {.title = mark});
-    });
-  }
-  authors.clear();
+  atOnce(6, [this](int author) {
+    const std::string mark = std::to_string(author);
+    Client client = site.signIn("办公室");
+    client.upload("a.zip", mark);
+    return site.publish(client, {.title = mark});
+  });
   std::vector<std::string> stored;
   for (const auto& [name, content] : uploadedFiles(site))
     stored.push_back(fmt::format("upfile/{}|{}", name, content));
