@@ -5,9 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
-#include <thread>
-
 #include "platform/text.h"
 #include "tests/support/wait_until.h"
 
