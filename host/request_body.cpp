@@ -24,8 +24,9 @@ RequestBody::RequestBody(MHD_Connection& connection, Request& request, BodyLimit
     if (!multipart_) refusal_ = Response::Status::BadRequest;
   }
   const auto announced = parseInteger(request.header("Content-Length")).value_or(0);
-  if (announced > 0 && static_cast<std::uint64_t>(announced) > mostBytes())
+  if (announced > 0 && static_cast<std::uint64_t>(announced) > mostBytes()) {
     refusal_ = Response::Status::TooLarge;
+  }
 }
 
 std::uint64_t RequestBody::mostBytes() const {
@@ -58,8 +59,9 @@ void RequestBody::finish() {
     refusal_ = Response::Status::BadRequest;
   }
   if (refusal_) return;
-  for (const auto& [name, value] : parts_)
+  for (const auto& [name, value] : parts_) {
     request_.formFields.add(decodeFormText(name), decodeFormText(value));
+  }
   if (hasContentType(request_, "application/x-www-form-urlencoded") &&
       !decodeFields(urlEncoded_, request_.formFields)) {
     refusal_ = Response::Status::TooLarge;

@@ -51,8 +51,9 @@ QByteArray header(BlockType type, std::uint16_t flags, const QByteArray& fields)
 
 QByteArray storedFile(const QFileInfo& info) {
   QFile file(info.filePath());
-  if (!file.open(QIODevice::ReadOnly))
+  if (!file.open(QIODevice::ReadOnly)) {
     throw std::runtime_error("cannot read " + file.fileName().toStdString());
+  }
   const QByteArray data = file.readAll();
   const QByteArray name = info.fileName().toUtf8();
 

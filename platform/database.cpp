@@ -15,8 +15,9 @@ void Recordset::Reset::operator()(sqlite3_stmt* statement) const {
 
 bool Recordset::next() {
   const int result = sqlite3_step(statement_.get());
-  if (result != SQLITE_ROW && result != SQLITE_DONE)
+  if (result != SQLITE_ROW && result != SQLITE_DONE) {
     throw lastFailure(sqlite3_db_handle(statement_.get()), at_);
+  }
   return result == SQLITE_ROW;
 }
 

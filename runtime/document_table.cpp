@@ -30,8 +30,9 @@ void showcontent(Page& page, const std::vector<DocumentSummary>& documents, cons
   for (const DocumentSummary& document : documents) {
     std::vector<Html> cells;
     cells.reserve(style.columns.size());
-    for (const Column& column : style.columns)
+    for (const Column& column : style.columns) {
       cells.push_back(column.cell({document, style.titleCut, today}));
+    }
     page.write("{}", listRow(index++, cells, FirstCell::Left));
   }
   page.write("</table>\n");

@@ -17,8 +17,9 @@ bool isAlphanumeric(char32_t c) {
 }
 
 void appendUnits(std::string& out, std::string_view prefix, char32_t character) {
-  for (const char16_t unit : utf16Units(character))
+  for (const char16_t unit : utf16Units(character)) {
     out += fmt::format("{}{:04X}", prefix, static_cast<int>(unit));
+  }
 }
 
 void appendEscaped(std::string& out, std::string_view text, std::string_view plainMarks) {

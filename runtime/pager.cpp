@@ -13,8 +13,9 @@ Html typeFilter(const std::vector<ListedName>& types, std::string_view chosen) {
     return option(address.text(), name, selected);
   };
   Html options = choice("", "全部类型", false);
-  for (const ListedName& type : types)
+  for (const ListedName& type : types) {
     options += choice(std::to_string(type.id), type.name, type.name == chosen);
+  }
   // Without the reset, going back would show the type chosen last below the list of another.
   return html(R"html(
 <select name="select" id="as" onchange="top.location.href=this.value;this.form.reset()">
@@ -72,8 +73,9 @@ void showpage(Page& page, const Paging& paging, const PagerStyle& style, const U
                style.pageFile, step("首页", 1, hasEarlier), step("上一页", paging.current - 1, hasEarlier),
                step("下一页", paging.current + 1, hasLater), step("尾页", paging.pages, hasLater),
                paging.current, paging.pages);
-    if (style.typeFilter)
+    if (style.typeFilter) {
       page.write("{}", typeFilter(kDocumentTypes.all(page.dbConn), page.request.query("lxname")));
+    }
     if (style.go != GoButton::None) {
       page.write(" {0}<b>{1}</b>{2} <b>{3}</b>{2}/页 {4} {5}", style.totalsLead, paging.total, style.counted,
                  paging.pageSize,

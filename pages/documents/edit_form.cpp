@@ -33,8 +33,9 @@ Html attachmentTable(const DocumentSummary& document) {
 }
 
 DocumentOptions storedOptions(Reader db, const DocumentSummary& document) {
-  if (const auto receipt = receipts::anyOfDocument(db, document.id))
+  if (const auto receipt = receipts::anyOfDocument(db, document.id)) {
     return {document.classified, receipt->terms};
+  }
   // Published to nobody, so only the document's own flags were kept.
   return {document.classified,
           {.limitsSignFor = document.limitsSignFor, .asksFeedback = document.asksFeedback}};

@@ -26,8 +26,9 @@ DocumentOptions postedOptions(Page& page) {
               .feedbackHours = trim(request.value("fksx"))};
   const std::string days = trim(request.value("qssx"));
   if (terms.limitsSignFor && days.empty()) alertAndBack(page, "您已选择启用签收限时，请选择签收时限！");
-  if (terms.asksFeedback && !isDigits(terms.feedbackHours))
+  if (terms.asksFeedback && !isDigits(terms.feedbackHours)) {
     alertAndBack(page, "您已选择启用反馈，请输入反馈时限！");
+  }
 
   if (!days.empty()) terms.signForDays = wholeNumber(days);
   if (terms.signForDays < 0 || terms.signForDays > std::numeric_limits<std::int16_t>::max()) throw badValue();

@@ -24,7 +24,8 @@ std::vector<Account> chosenReceivers(Page& page, const std::string& sender) {
     return account.has_value();
   };
 
-  // The session's count may be gone, or be that of a later form. A ticked department must not be dropped then.
+  // The session's count may be gone, or be that of a later form. A ticked department must not be dropped
+  // then.
   const auto boxes = std::max<std::int64_t>(page.session.number(key::bumeng_count),
                                             std::ssize(kDepartments.all(page.dbConn)));
   for (std::int64_t box = 1; box <= boxes; ++box) {

@@ -18,8 +18,9 @@ void stopReminding(Page& page, const Window& window) {
   const auto receipt =
       receipts::ofUnit(page.dbConn, wholeNumber(page.request.query("look_id")), page.visitor().unit);
   if (!receipt) alertAndGo(page, "本公文您无权设置！", back);
-  if (!receipt->terms.limitsSignFor)
+  if (!receipt->terms.limitsSignFor) {
     alertAndGo(page, "本公文没有启用[签收限时]功能，无权设置[取消提示]！", back);
+  }
   receipts::stopReminding(change, receipt->id);
   change.commit();
   alertAndGo(page, "本公文[Tindrel]提示，取消成功！", back);

@@ -39,8 +39,9 @@ void DownloadAttachment::body() {
     requireRightToRead(*this, document);
     reference = document.attachment;
   }
-  if (const auto path = attachments::pathOf(server.folders.uploads(), reference.value_or("")))
+  if (const auto path = attachments::pathOf(server.folders.uploads(), reference.value_or(""))) {
     sendIfThere(*this, *path);
+  }
   notFound(*this, "该附件不存在或已被删除。");
 }
 

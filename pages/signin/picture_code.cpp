@@ -16,8 +16,9 @@ constexpr std::size_t kRows = 16;
 constexpr std::size_t kRowBytes = 270;
 
 std::string pixels(std::string_view code, const std::string& glyphFile) {
-  if (glyphFile.size() < kBlockBytes * kAlphabet.size())
+  if (glyphFile.size() < kBlockBytes * kAlphabet.size()) {
     throw Failure(Failure::kBadValue, "验证码字形文件不完整");
+  }
 
   // The last row of a glyph reaches into the block after it, so the buffer is longer than the code.
   std::string buffer = glyphFile.substr(0, (kCodeLength + 2) * kBlockBytes);

@@ -129,8 +129,9 @@ TEST(Access, IsStatedForEveryRoute) {
 std::string outcomeOf(const Reply& reply) {
   if (reply.header("Location").ends_with("admin.asp")) return reply.header("Location");
   if (alertOf(reply).find("已被禁止访问") != std::string::npos) return "gate alert";
-  if (reply.text.find("禁 止 访 问") != std::string::npos && reply.text.ends_with("</table>"))
+  if (reply.text.find("禁 止 访 问") != std::string::npos && reply.text.ends_with("</table>")) {
     return "gate box";
+  }
   const bool answered = reply.status == 200 || reply.status == 302;
   return answered && !HasErrorLine().Matches(reply) ? "let in" : "failure";
 }

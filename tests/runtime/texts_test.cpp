@@ -54,8 +54,9 @@ TEST(Dates, ComeInThirteenStyles) {
                                   "03-05",
                                   "2009-03-05 14:07:06"};
   int style = 0;
-  for (const char* text : kByStyle)
+  for (const char* text : kByStyle) {
     EXPECT_EQ(FormatDate(parseMoment("2009-3-5 14:7:6"), style++).text(), text);
+  }
   EXPECT_EQ(FormatDate(std::nullopt, 1).text(), "");
 }
 

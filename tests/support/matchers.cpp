@@ -72,8 +72,9 @@ std::string alertOf(const Reply& reply) {
 
 std::vector<std::int64_t> listedDocuments(const Reply& reply) {
   std::vector<std::int64_t> ids;
-  for (const auto& id : between(reply.text, "href=\"qtdisp.asp?disp_id=", "\""))
+  for (const auto& id : between(reply.text, "href=\"qtdisp.asp?disp_id=", "\"")) {
     ids.push_back(parseInteger(id).value());
+  }
   return ids;
 }
 

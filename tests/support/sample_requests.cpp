@@ -139,8 +139,9 @@ Samples otherChanges() {
 const Samples& sampleRequests() {
   static const Samples all = [] {
     Samples samples;
-    for (const Samples& group : {readingSamples(), administratorsChanges(), otherChanges()})
+    for (const Samples& group : {readingSamples(), administratorsChanges(), otherChanges()}) {
       samples.insert(samples.end(), group.begin(), group.end());
+    }
     return samples;
   }();
   return all;
@@ -158,8 +159,9 @@ Client SampleRequest::prepare(int port, const std::string& visitor) const {
 
 Reply SampleRequest::send(Client& client) const {
   const std::string target = query.empty() ? path : path + '?' + encodedFields(query);
-  if (!fileName.empty())
+  if (!fileName.empty()) {
     return client.send("POST", target, kUploadType, uploadBody(fileName, std::string(20'000, 'x')));
+  }
   return form.empty() ? client.get(target) : client.post(target, form);
 }
 
@@ -188,8 +190,9 @@ std::vector<std::string> SampleSite::state() const {
 void SampleSite::restore() const {
   std::string script = fmt::format("ATTACH '{}' AS saved; BEGIN;", (saved_.path() / "database").native());
   for (const char* table :
-       {"news", "qsnews", "user", "bumeng", "leixing", "config", "yxfw", "sqlite_sequence"})
+       {"news", "qsnews", "user", "bumeng", "leixing", "config", "yxfw", "sqlite_sequence"}) {
     script += fmt::format("DELETE FROM main.{0}; INSERT INTO main.{0} SELECT * FROM saved.{0};", table);
+  }
   sql(script + "COMMIT");
   fs::remove_all(uploads());
   fs::copy(saved_.path() / "upfile", uploads());

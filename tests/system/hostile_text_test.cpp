@@ -67,11 +67,13 @@ void collectInjections(const GumboNode& node, std::vector<std::string>& found) {
   const GumboElement& element = node.v.element;
   const std::string_view tag(element.original_tag.data, element.original_tag.length);
   bool injected = tag.starts_with("<zq");
-  for (const void* attribute : std::span(element.attributes.data, element.attributes.length))
+  for (const void* attribute : std::span(element.attributes.data, element.attributes.length)) {
     injected |= isInjected(*static_cast<const GumboAttribute*>(attribute));
+  }
   if (injected) found.emplace_back(tag);
-  for (const void* child : std::span(element.children.data, element.children.length))
+  for (const void* child : std::span(element.children.data, element.children.length)) {
     collectInjections(*static_cast<const GumboNode*>(child), found);
+  }
 }
 
 std::vector<std::string> injections(const std::string& page) {
@@ -252,8 +254,9 @@ TEST_P(HostileText, InTheDatabaseDoesNoHarmOnAnyPage) {
         INSERT INTO yxfw (允许访问) VALUES ({0});)",
                                      literal);
     for (const auto& [table, names] : columns) {
-      for (const auto& name : names)
+      for (const auto& name : names) {
         script += fmt::format("UPDATE {0} SET {1} = {2} || {1};", table, name, literal);
+      }
     }
 
     for (SampleRequest sample : sampleRequests()) {

@@ -22,8 +22,9 @@ TEST(MixedLoad, IsAnsweredWithoutFailureAndLeavesTheRecordsConsistent) {
   });
 
   std::vector<Client> sessions;
-  for (const std::string& visitor : kVisitors)
+  for (const std::string& visitor : kVisitors) {
     sessions.insert(sessions.end(), 2, SampleRequest().prepare(site.port(), visitor));
+  }
 
   std::vector<std::jthread> threads;
   threads.reserve(sessions.size());
@@ -44,8 +45,9 @@ TEST(MixedLoad, IsAnsweredWithoutFailureAndLeavesTheRecordsConsistent) {
   // Of several requests to delete a row, only one finds it.
   EXPECT_THAT(site.log.entries(), Each(StartsWith(std::to_string(Failure::kNoSuchRow))));
   EXPECT_THAT(inconsistencies(site.server().settings.DatabasePath), IsEmpty());
-  for (const auto& attachment : site.sql("SELECT 附件 FROM news WHERE 附件 LIKE 'upfile/%'"))
+  for (const auto& attachment : site.sql("SELECT 附件 FROM news WHERE 附件 LIKE 'upfile/%'")) {
     EXPECT_TRUE(std::filesystem::exists(site.server().folders.data / attachment)) << attachment;
+  }
 }
 
 }  // namespace

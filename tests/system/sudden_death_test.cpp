@@ -105,8 +105,9 @@ class SuddenDeath : public ::testing::Test {
   void killUnderLoad(std::chrono::microseconds after) {
     std::vector<std::jthread> clients;
     clients.reserve(kPublishers.size() + kSigners.size() + 1);
-    for (const auto& unit : kPublishers)
+    for (const auto& unit : kPublishers) {
       clients.emplace_back([this, author = signIn(unit, kPassword)] { keepPublishing(author); });
+    }
     for (const auto& unit : kSigners) clients.emplace_back([&] { keepSigning(server->visitor(), unit); });
     clients.emplace_back([this, client = signIn(kChanger, password)] { keepChangingPassword(client); });
     std::this_thread::sleep_for(after);
@@ -138,8 +139,9 @@ class SuddenDeath : public ::testing::Test {
 
   void expectNothingHalfDone() const {
     EXPECT_THAT(inconsistencies(databaseIn(data.path())), IsEmpty());
-    for (const auto& file : std::filesystem::directory_iterator(data.path() / "upfile"))
+    for (const auto& file : std::filesystem::directory_iterator(data.path() / "upfile")) {
       EXPECT_FALSE(DraftFile::isDraftName(file.path().filename().native())) << file;
+    }
   }
 
   TemporaryFolder data;

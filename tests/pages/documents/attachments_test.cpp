@@ -30,7 +30,8 @@ struct AttachmentsTest : ::testing::Test {
 
   Reply cleanUp() { return site.signIn("admin").get("delete_fujian.asp?doing=delfj"); }
 
-  TestSite site{{.settings = "UploadLimitMB = 1\n"}};
+  // A connection that closes together with its last bytes may be noticed only when patience runs out.
+  TestSite site{{.settings = "UploadLimitMB = 1\n", .patience = std::chrono::seconds(10)}};
   Client author = site.signIn("办公室");
 };
 
@@ -56,8 +57,9 @@ TEST_F(AttachmentsTest, UploadsOfOneSecondAllSurviveAndGoToTheirOwnDocuments) {
     return site.publish(client, {.title = mark});
   });
   std::vector<std::string> stored;
-  for (const auto& [name, content] : uploadedFiles(site))
+  for (const auto& [name, content] : uploadedFiles(site)) {
     stored.push_back(fmt::format("upfile/{}|{}", name, content));
+  }
   EXPECT_EQ(stored.size(), 6U);
   EXPECT_EQ(site.sql("SELECT 附件, 标题 FROM news ORDER BY 附件"), stored);
 }

@@ -195,8 +195,9 @@ TEST_F(MaintenanceTest, ANumberThatNamesNoDocumentChangesNothing) {
   const auto before = site.contents();
   for (const std::string page :
        {"edit.asp?ID=", "edit_to.asp?ID=", "editfj.asp?ID=", "dele_gongwen.asp?dele_id="}) {
-    for (const char* id : {"", "1+or+1", "99"})
+    for (const char* id : {"", "1+or+1", "99"}) {
       EXPECT_THAT(admin.get(page + id), HasErrorLine()) << page << id;
+    }
   }
   EXPECT_THAT(admin.get("zhiding.asp?zhiding_id=x&doing=yes"), HasErrorLine());
   EXPECT_THAT(admin.get("zhiding.asp?zhiding_id=99&doing=yes"), RedirectsTo("editlist.asp"));

@@ -140,8 +140,9 @@ TEST_F(PublishingTest, LeadsBackOnlyToAnAddressOfTheSite) {
   const auto publishWith = [&](const std::string& back) {
     return author.post("add_to.asp?back=" + formEncoded(back), Draft().form());
   };
-  for (const char* back : {"editlist.asp?at=08:07", "/add.asp"})
+  for (const char* back : {"editlist.asp?at=08:07", "/add.asp"}) {
     EXPECT_THAT(publishWith(back), RedirectsTo(back));
+  }
   for (const char* back : {"", "http://other.example/", "javascript:x", "//other.example", " //other.example",
                            "/\\other.example", "/\t/other.example", "add.asp\r\nSet-Cookie: a=b"}) {
     EXPECT_THAT(publishWith(back), RedirectsTo("list.asp")) << back;

@@ -56,8 +56,9 @@ TEST_F(FeedbackTest, IsOnTimeUntilTheSecondBeforeTheDeadline) {
 }
 
 TEST_F(FeedbackTest, WithNoHoursIsAlwaysLateAndWithEndlessHoursNever) {
-  for (const char* hours : {"0", "9223372036854775807", "99999999999999999999999"})
+  for (const char* hours : {"0", "9223372036854775807", "99999999999999999999999"}) {
     site.feedBack(site.publish({.to = {"一中"}, .feedbackHours = hours}), "一中", "收到");
+  }
   EXPECT_THAT(site.sql("SELECT 反馈状态 FROM qsnews WHERE 反馈内容 <> ''"), ElementsAre("0", "1", "1"));
   EXPECT_THAT(site.visitor().get("qtdisp.asp?disp_id=4"), Shows("小时]：[9999-12-31 23:59:59]"));
 }
@@ -110,8 +111,9 @@ TEST_F(FeedbackTest, IsPublicOnlyWhileApprovedAndNotScreened) {
 
   for (const char* doing : {"pb", "tg"}) {
     decide(doing, 1);
-    for (Client reader : {site.visitor(), site.signIn("办公室")})
+    for (Client reader : {site.visitor(), site.signIn("办公室")}) {
       EXPECT_THAT(reader.get("qtdisp.asp?disp_id=1"), AllOf(Shows(kScreened), Not(HasMarkup("同意"))));
+    }
   }
   EXPECT_THAT(admin.get("qtdisp.asp?disp_id=1"),
               Shows(fmt::format("127.0.0.1 {}[本内容仅管理员可见]：<i>同意</i> 二中", kScreened)));
@@ -161,8 +163,9 @@ TEST_F(FeedbackTest, TheReviewListHoldsUndecidedTextsOldestFirstAndTwentyAPage) 
   site.feedBack(id, "一中", "");
   EXPECT_THAT(admin.get("fkshlist.asp"), AllOf(Shows(kNothingToReview), Not(Shows("页次"))));
 
-  for (int i = 0; i < 20; ++i)
+  for (int i = 0; i < 20; ++i) {
     site.feedBack(site.publish({.to = {"三中"}, .feedbackHours = "1"}), "三中", "收到");
+  }
   site.clock.advance(std::chrono::seconds(1));
   site.feedBack(id, "二中", "一二三四五六七八九十一二三四五六七八九十一二三四五六七八");
 

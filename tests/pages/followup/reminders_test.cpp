@@ -52,8 +52,9 @@ TEST_F(RemindersTest, OnlyTheUnitsOwnDocumentWithATimeLimitCanBeSilenced) {
   const auto before = site.contents();
   for (const std::string page : {"PLOVA_no.asp", "zxPLOVA_no.asp"}) {
     EXPECT_THAT(unit.get(page + "?look_id=1"), Alerts("本公文没有启用[签收限时]功能，无权设置[取消提示]！"));
-    for (const char* query : {"?look_id=2", "?look_id=9"})
+    for (const char* query : {"?look_id=2", "?look_id=9"}) {
       EXPECT_THAT(unit.get(page + query), Alerts("本公文您无权设置！"));
+    }
     EXPECT_THAT(unit.post(page, {{"look_id", "3"}}), HasErrorLine());
   }
   EXPECT_EQ(site.contents(), before);
@@ -107,8 +108,9 @@ TEST_F(RemindersTest, BothMarkersStandExactlyWhenAnAdmittedUnitHasDocumentsWaiti
 TEST_F(RemindersTest, AFailureOfTheDatabaseNeverSaysThatNothingWaits) {
   site.publish();
   site.sql("DROP TABLE qsnews; DROP TABLE unit_totals");
-  for (const char* page : {"qsnolist.asp", "zxqsno.asp", "zxPLOVA.asp", "PLOVA_no.asp?look_id=1"})
+  for (const char* page : {"qsnolist.asp", "zxqsno.asp", "zxPLOVA.asp", "PLOVA_no.asp?look_id=1"}) {
     EXPECT_THAT(unit.get(page), AllOf(HasErrorLine(), Alerts(""), Not(Shows("没有公文")))) << page;
+  }
   EXPECT_THAT(unit.get("list.asp"),
               AllOf(Shows("关于开会的通知"), HasErrorLine(), Not(HasMarkup("eMeng")), HasMarkup("</html>")));
 }

@@ -92,8 +92,9 @@ struct RankingsTest : PublicListsTest {
   std::vector<std::string> board(int number) const {
     const auto block = between(get("index.asp").text, fmt::format("id=\"c{}\"", number), "</div>").at(0);
     std::vector<std::string> units;
-    for (const auto& cells : between(block, "class=\"unnamed143\"", "\r\n"))
+    for (const auto& cells : between(block, "class=\"unnamed143\"", "\r\n")) {
       units.push_back(fmt::to_string(fmt::join(between("<td" + cells, "<td>", "</td>"), "|")));
+    }
     return units;
   }
 

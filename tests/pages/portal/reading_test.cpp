@@ -68,8 +68,9 @@ TEST_F(ReadingTest, ADocumentSentToNobodyHasAnEmptyTable) {
 TEST_F(ReadingTest, ANumberThatNamesNoDocumentGivesTheErrorLine) {
   publishWithFile();
   for (const std::string page : {"qtdisp.asp", "Print.asp"}) {
-    for (const char* query : {"", "?disp_id=", "?disp_id=1x", "?disp_id=2", "?disp_id=0+OR+1"})
+    for (const char* query : {"", "?disp_id=", "?disp_id=1x", "?disp_id=2", "?disp_id=0+OR+1"}) {
       EXPECT_THAT(site.visitor().get(page + query), AllOf(HasErrorLine(), Not(GivesItAway()))) << query;
+    }
   }
 }
 
@@ -97,8 +98,9 @@ TEST_F(ReadingTest, AClassifiedDocumentIsForItsSenderItsReceiversAndTheSuperAdmi
 
   for (const char* way : kWaysIn) {
     SCOPED_TRACE(way);
-    for (const char* reader : {"办公室", "一中", "三中", "admin"})
+    for (const char* reader : {"办公室", "一中", "三中", "admin"}) {
       EXPECT_THAT(site.signIn(reader).get(way), GivesItAway()) << reader;
+    }
     for (Client visitor : {site.visitor(), signedOut}) {
       EXPECT_THAT(visitor.get(way),
                   AllOf(Not(GivesItAway()), HasMarkup("<title>Vardello >> 涉密公文 >> [未登录]无权查看！"),
@@ -122,8 +124,9 @@ TEST_F(ReadingTest, OnlyAWholeAndExactNameAdmitsToAClassifiedDocument) {
 
   for (const char* way : kWaysIn) {
     EXPECT_THAT(site.signIn("甲|乙").get(way), GivesItAway());
-    for (const char* alike : {"一中", "中学", "甲", "二中|第一中学", "Lab"})
+    for (const char* alike : {"一中", "中学", "甲", "二中|第一中学", "Lab"}) {
       EXPECT_THAT(site.signIn(alike).get(way), Not(GivesItAway())) << alike;
+    }
   }
 }
 
@@ -159,20 +162,23 @@ TEST_F(ReadingTest, AnAttachmentFollowsItsDocumentWhenThatIsClassifiedOrDeleted)
 
   // A failure to ask the database is no permission.
   site.sql("ALTER TABLE qsnews RENAME TO gone");
-  for (const char* way : kWaysIn)
+  for (const char* way : kWaysIn) {
     EXPECT_THAT(site.signIn("三中").get(way), AllOf(HasErrorLine(), Not(GivesItAway())));
+  }
 
   // As after a crash between deleting the document and deleting its file.
   site.sql("DELETE FROM news");
-  for (Client visitor : {site.visitor(), author, site.signIn("admin")})
+  for (Client visitor : {site.visitor(), author, site.signIn("admin")}) {
     EXPECT_THAT(visitor.get(kFile), IsNotFound());
+  }
 }
 
 TEST_F(ReadingTest, AnUploadThatNoDocumentNamesYetIsOnlyForItsSession) {
   author.upload("计划.doc", "TOPSECRET file");
   EXPECT_THAT(author.get(kFile), GivesItAway());
-  for (Client other : {site.visitor(), site.signIn("办公室"), site.signIn("admin")})
+  for (Client other : {site.visitor(), site.signIn("办公室"), site.signIn("admin")}) {
     EXPECT_THAT(other.get(kFile), IsNotFound());
+  }
 
   author.post("zxadmin.asp", {{"user", "三中"}, {"password", TestSite::kPassword}});
   EXPECT_THAT(author.get(kFile), IsNotFound());

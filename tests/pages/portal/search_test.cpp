@@ -30,8 +30,9 @@ INSTANTIATE_TEST_SUITE_P(, SearchTest,
                                            Results{"search_list_to.asp", 10, "history.back()"}));
 
 TEST_P(SearchTest, TitleKeysMatchLiterallyButInAnyCase) {
-  for (const char* title : {"完成100%", "a_b", "AxB 1000", "it's \"x\" \\"})
+  for (const char* title : {"完成100%", "a_b", "AxB 1000", "it's \"x\" \\"}) {
     site.publish(author, {.title = title});
+  }
   EXPECT_THAT(titled("100%"), ElementsAre(1));
   EXPECT_THAT(titled("A_B"), ElementsAre(2));
   EXPECT_THAT(titled("axb"), ElementsAre(3));

@@ -37,8 +37,9 @@ TEST_F(SignForTest, ARefusalChangesNothing) {
   site.signFor(id, "二中");
   const auto before = site.contents();
 
-  for (const char* stranger : {"三中", "一中 ", "", "' OR 1 --"})
+  for (const char* stranger : {"三中", "一中 ", "", "' OR 1 --"}) {
     EXPECT_THAT(site.signFor(id, stranger), AllOf(Alerts(kNotListed), GoesTo("qtdisp.asp?disp_id=1")));
+  }
   for (const char* unit : {"一中", "二中"}) {
     EXPECT_THAT(site.signFor(id, unit, "Secret"),
                 AllOf(Alerts("您输入的用户名有权签收本公文，但密码错误，请重新输入密码！"), GoesBack()));
@@ -63,8 +64,9 @@ TEST_F(SignForTest, IsAcceptedOnTheDeadlineDayAndRefusedAfterIt) {
 
     site.clock.advance(std::chrono::seconds(1));
     const auto dates = fmt::format("现在日期：[{}] 签收截至日期：[{}]", dayAfter, deadline);
-    for (const char* unit : {"二中", "三中"})
+    for (const char* unit : {"二中", "三中"}) {
       EXPECT_THAT(site.signFor(id, unit), AllOf(Alerts(dates + "，签收超时！"), GoesBack()));
+    }
     for (const char* page : {"qtlooker.asp?look_id=", "qtdisp.asp?disp_id="}) {
       EXPECT_THAT(site.visitor().get(page + std::to_string(id)),
                   Shows(dates + " 已签收单位共[1]个,未签收单位共[1]个"));
@@ -95,8 +97,9 @@ TEST_F(SignForTest, TheFormOfItsOwnRemembersOnlyANumberThatItCanRead) {
   for (int i = 0; i < 2; ++i) site.publish();
   Client unit = site.visitor();
   EXPECT_THAT(unit.get("qs.asp?look_id=2.5"), Shows("用户名： 密 码： 签收人："));
-  for (const char* bad : {"", "abc", "2147483648"})
+  for (const char* bad : {"", "abc", "2147483648"}) {
     EXPECT_THAT(unit.get("qs.asp", {{"look_id", bad}}), AllOf(HasErrorLine(), Not(HasMarkup("<form"))));
+  }
   EXPECT_THAT(unit.post("qsto.asp?tz=qs", signature("一中")), GoesTo("qtlooker.asp?look_id=2"));
 
   EXPECT_THAT(unit.get("qs.asp"), HasMarkup("<form"));
@@ -133,8 +136,9 @@ TEST_F(SignForTest, TheStatusViewListsTheUnitsInTheirOrderEvenForAClassifiedDocu
                           "已签收单位共[1]个,未签收单位共[2]个"));
   EXPECT_THAT(between(view.text, "href=\"qs.asp?", "\""), ElementsAre("look_id=1", "look_id=1"));
   EXPECT_THAT(view, Not(Shows("开会")));
-  for (const char* bad : {"qtlooker.asp", "qtlooker.asp?look_id=x", "qtlooker.asp?look_id=2"})
+  for (const char* bad : {"qtlooker.asp", "qtlooker.asp?look_id=x", "qtlooker.asp?look_id=2"}) {
     EXPECT_THAT(site.visitor().get(bad), HasErrorLine());
+  }
 }
 
 TEST_F(SignForTest, ADocumentIsCompleteOnceItIsShownWithNobodyLeftToSign) {
