@@ -21,7 +21,7 @@ using testing::Not;
 struct Fetching : testing::Test {
   Fetching() {
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-    EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
+    listenOn("127.0.0.1");
     QObject::connect(&server, &QTcpServer::newConnection, [this] {
       QTcpSocket* client = server.nextPendingConnection();
       QObject::connect(client, &QTcpSocket::readyRead, [this, client] {
@@ -31,8 +31,13 @@ struct Fetching : testing::Test {
     });
   }
 
-  QString address(const QString& host = "127.0.0.1") const {
-    return QString("http://%1:%2/status").arg(host).arg(server.serverPort());
+  void listenOn(const QString& host) {
+    server.close();
+    EXPECT_TRUE(server.listen(QHostAddress(host)));
+  }
+
+  QString address() const {
+    return QString("http://%1:%2/status").arg(server.serverAddress().toString()).arg(server.serverPort());
   }
 
   std::string fetch(Fetcher& fetcher, const QString& address) {
@@ -66,9 +71,11 @@ TEST_F(Fetching, CarriesTheBrowsersCookiesToTheirHostAndTakesNoneFromTheAnswer) 
   EXPECT_EQ(fetch(fetcher, address()), "page");
   EXPECT_THAT(request, HasSubstr("session=signed-in"));
 
-  EXPECT_EQ(fetch(fetcher, address("localhost")), "page");
+  listenOn("127.0.0.2");
+  EXPECT_EQ(fetch(fetcher, address()), "page");
   EXPECT_THAT(request, Not(HasSubstr("session=")));
 
+  listenOn("127.0.0.1");
   fetcher.removeCookie(cookie);
   EXPECT_EQ(fetch(fetcher, address()), "page");
   EXPECT_THAT(request, Not(HasSubstr("session=")));

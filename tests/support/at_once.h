@@ -13,6 +13,7 @@ auto atOnce(int count, Task task) {
   using Result = decltype(task(0));
   std::latch start(count);
   std::vector<std::future<Result>> running;
+  running.reserve(count);
   for (int i = 0; i < count; ++i) {
     running.push_back(std::async(std::launch::async, [&, i] {
       start.arrive_and_wait();
@@ -20,6 +21,7 @@ auto atOnce(int count, Task task) {
     }));
   }
   std::vector<Result> results;
+  results.reserve(count);
   for (auto& one : running) results.push_back(one.get());
   return results;
 }
