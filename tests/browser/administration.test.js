@@ -149,7 +149,10 @@ test("neither another site nor a document makes the administrator delete an acco
     response.end(`<img src="${deletion}"><iframe src="${deletion}"></iframe><a href="${deletion}">link</a>
       <form method="post" action="${deletion}"><button>form</button></form><a href="${office}list.asp">list</a>`);
   }).listen(0, "127.0.0.1");
-  t.after(() => other.close().closeAllConnections());
+  t.after(() => {
+    other.close();
+    other.closeAllConnections();
+  });
   await once(other, "listening");
   const elsewhere = `http://elsewhere.test:${other.address().port}/`;
   const otherPort = `http://office.test:${other.address().port}/`;

@@ -112,7 +112,9 @@ async function furnish(site) {
   for (const [name, value] of Object.entries({用户名: "unit", 密码: PASSWORD, 反馈人: "李四", 反馈内容: "准时参加。"})) {
     await admin.page.fill(`[name=formfk] [name=${name}]`, value);
   }
+  const back = admin.page.waitForEvent("load", (page) => page.url().includes("qtdisp.asp"));
   await admin.page.click("[name=formfk] [name=btnEnter]");
+  await back;
   assert.equal(await admin.nextAlert(), "您的反馈已经成功记录，请等待审核！");
 }
 
