@@ -291,7 +291,11 @@ function connectPanels() {
   }
 }
 
+// The toolbar shows before the elements that its handlers work on have arrived.
+document.documentElement.inert = true;
+
 addEventListener("load", () => {
   connectViews();
   connectPanels();
+  document.documentElement.inert = false;
 });

@@ -6,7 +6,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const test = require("node:test");
-const {PASSWORD, eventually, withSite} = require("./support");
+const {PASSWORD, withSite} = require("./support");
 
 const ROUTES = [...fs.readFileSync(path.join(__dirname, "../../pages/routes.cpp"), "utf8").matchAll(/\{"([^"]+)", run</g)]
     .map(([, route]) => route);
@@ -83,13 +83,8 @@ async function sendForms(visitor, page, seen) {
     if (seen.has(kind)) continue;
     seen.add(kind);
     await inNewWindow(visitor, page.url(), async (copy) => {
-      // An answer that leads on at once counts as an aborted request.
-      let answered = false;
-      for (const event of ["requestfinished", "requestfailed"]) {
-        copy.on(event, (request) => (answered ||= request.method() === "POST"));
-      }
-      await copy.evaluate((number) => document.forms[number].submit(), index);
-      await eventually(() => assert.ok(answered, `${action} did not answer`));
+      // The answer, or the page to which it leads.
+      await Promise.all([copy.waitForEvent("load"), copy.evaluate((number) => document.forms[number].submit(), index)]);
     });
   }
 }
