@@ -35,6 +35,8 @@ class Desktop {
   virtual void showWindow() = 0;
   virtual void hideWindow() = 0;
   virtual bool windowIsHidden() const = 0;
+  // Some window managers offer a minimise button even to a window that asks for none.
+  virtual bool windowIsMinimised() const = 0;
 
   virtual bool hasNotificationArea() const = 0;
   // Puts the icon into the notification area, unless it is there already. A right click opens its menu.

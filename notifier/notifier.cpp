@@ -55,7 +55,9 @@ void Notifier::tick() {
 }
 
 void Notifier::pollAnswered(const QByteArray& answer) {
-  if (desktop_.windowIsHidden() && reportsWaitingDocuments(answer)) {
+  // A minimised window is as far out of sight as a hidden one, and the alert brings it back just the same.
+  const bool outOfSight = desktop_.windowIsHidden() || desktop_.windowIsMinimised();
+  if (outOfSight && reportsWaitingDocuments(answer)) {
     desktop_.showBox(notice("有公文需要您签收，请您及时签收！"), [this] {
       desktop_.showWindow();
       endPoll();

@@ -87,6 +87,8 @@ void QtDesktop::hideWindow() { window_->hide(); }
 
 bool QtDesktop::windowIsHidden() const { return window_->isHidden(); }
 
+bool QtDesktop::windowIsMinimised() const { return window_->isMinimized(); }
+
 bool QtDesktop::hasNotificationArea() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void QtDesktop::addIcon() { icon_.show(); }

@@ -29,6 +29,7 @@ class QtDesktop : public Desktop {
   void showWindow() override;
   void hideWindow() override;
   bool windowIsHidden() const override;
+  bool windowIsMinimised() const override;
   bool hasNotificationArea() const override;
   void addIcon() override;
   void removeIcon() override;

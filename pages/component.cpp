@@ -3,6 +3,7 @@
 
 #include "pages/routes.h"
 #include "platform/random.h"
+#include "platform/text.h"
 #include "records/schema.h"
 #include "runtime/md5.h"
 #include "runtime/session_keys.h"
@@ -12,6 +13,16 @@ namespace {
 
 std::vector<std::string> createDatabase(const std::filesystem::path& file,
                                         const std::optional<std::string>& firstPassword) {
+  // A password that the sign-in form cannot take would lock the only account out.
+  constexpr std::size_t kLongestTyped = 20;
+  if (firstPassword) {
+    const std::string typed = trim(*firstPassword);
+    if (typed.empty() || firstCharacters(typed, kLongestTyped).size() < typed.size()) {
+      throw std::runtime_error(
+          fmt::format("VARDELLO_ADMIN_PASSWORD must have 1 to {} characters besides the spaces around it",
+                      kLongestTyped));
+    }
+  }
   // Without the characters that are easily misread, and short enough for the sign-in form.
   const std::string password = firstPassword.value_or(randomText(16, "abcdefghjkmnpqrstuvwxyz23456789"));
   schema::create(file, {.classText = storedText(AccountClass::SuperAdministrator),

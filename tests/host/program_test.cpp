@@ -53,6 +53,17 @@ TEST_F(Program, ShowsARandomPasswordOnceAndKeepsIt) {
   EXPECT_THAT(signIn(second.visitor(), "secret"), Alerts(HasSubstr("密码错误")));
 }
 
+TEST_F(Program, TakesOnlyAFirstPasswordThatTheSignInFormTakes) {
+  for (const std::string& refused : {std::string(21, 'a'), std::string("   ")}) {
+    expectRefusal(ServerProcess(data, {.environment = {{"VARDELLO_ADMIN_PASSWORD", refused}}}),
+                  "VARDELLO_ADMIN_PASSWORD must have 1 to 20 characters");
+    EXPECT_THROW(databaseIn(data), std::exception);
+  }
+  const std::string longest = "密码" + std::string(18, 'a');
+  const ServerProcess server(data, {.environment = {{"VARDELLO_ADMIN_PASSWORD", " " + longest + " "}}});
+  EXPECT_THAT(signIn(server.visitor(), longest), RedirectsTo("list.asp"));
+}
+
 TEST_F(Program, AnswersHelpAndVersionWithoutStarting) {
   for (const auto& [argument, answer] : {std::pair("--help", "--listen"), {"--version", "Vardello 1."}}) {
     ServerProcess server(data, {.arguments = {argument}});

@@ -42,6 +42,7 @@ class Day(unittest.TestCase):
         self.publish_a_classified_document()
         self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
         self.screen.window(WINDOW)
+        self.be_alerted_again_when_minimised()
         self.open_the_document()
         self.save_its_attachment()
         self.sign_for_it()
@@ -72,6 +73,12 @@ class Day(unittest.TestCase):
         self.site.upload("rota.doc", "who is on duty")
         self.site.post("add_to.asp", userall="yes", LX="通知", LB="1", title="关于寒假值班安排的通知",
                        text_all="只限收文单位阅读", fs="0", sm="1", qsqy="0", fk="0")
+
+    def be_alerted_again_when_minimised(self):
+        """The window manager offers a minimise button, although the window asks for none."""
+        self.screen.xdotool("windowminimize", "--sync", self.screen.window(WINDOW))
+        self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
+        self.screen.window(WINDOW)
 
     def reload(self):
         """Does what the status page does by itself after five minutes."""

@@ -32,9 +32,13 @@ struct StandInDesktop : Desktop {
   void createWindow(const QString& caption, const QString& address) override {
     windows.emplace_back(caption, address);
   }
-  void showWindow() override { windowShown = true; }
+  void showWindow() override {
+    windowShown = true;
+    windowMinimised = false;
+  }
   void hideWindow() override { windowShown = false; }
   bool windowIsHidden() const override { return !windowShown; }
+  bool windowIsMinimised() const override { return windowMinimised; }
   bool hasNotificationArea() const override { return notificationArea; }
   void addIcon() override { iconShown = true; }
   void removeIcon() override { iconShown = false; }
@@ -61,6 +65,7 @@ struct StandInDesktop : Desktop {
 
   std::vector<std::pair<QString, QString>> windows;
   bool windowShown = false;
+  bool windowMinimised = false;
   bool iconShown = false;
   bool ended = false;
   std::optional<Box> openBox;
@@ -132,7 +137,7 @@ TEST_F(Running, PollsAtEvery300thTickTheAddressThatTheSettingsThenName) {
   EXPECT_THAT(desktop.fetched, ElementsAre("http://site/status", "http://moved/status"));
 }
 
-TEST_F(Running, AlertsOnlyWhileHiddenAndThenBringsTheWindowBack) {
+TEST_F(Running, AlertsOnlyWhileHiddenOrMinimisedAndThenBringsTheWindowBack) {
   poll(kDocumentsWait);
   EXPECT_FALSE(desktop.openBox);
 
@@ -145,6 +150,12 @@ TEST_F(Running, AlertsOnlyWhileHiddenAndThenBringsTheWindowBack) {
   desktop.closeBox();
   EXPECT_TRUE(desktop.windowShown);
   EXPECT_THAT(desktop.windows, SizeIs(1));
+
+  desktop.windowMinimised = true;
+  poll(kDocumentsWait);
+  ASSERT_TRUE(desktop.openBox);
+  desktop.closeBox();
+  EXPECT_FALSE(desktop.windowMinimised);
 }
 
 TEST_F(Running, AlertsExactlyWhenTheDecodedAnswerHoldsBothMarkers) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/text.h"
 #include "tests/support/at_once.h"
 #include "tests/support/uploads.h"
 #include "tests/support/wait_until.h"
@@ -62,6 +63,39 @@ TEST_F(AttachmentsTest, UploadsOfOneSecondAllSurviveAndGoToTheirOwnDocuments) {
   }
   EXPECT_EQ(stored.size(), 6U);
   EXPECT_EQ(site.sql("SELECT 附件, 标题 FROM news ORDER BY 附件"), stored);
+}
+
+TEST_F(AttachmentsTest, EveryKindNamedOnTheFormIsKeptUnderItsStamp) {
+  Files expected;
+  for (const char* kind : {"zip", "RAR", "doc", "Xls", "ppt", "pdf", "JPG", "gif", "bmp"}) {
+    const std::string stored = fmt::format("20090305080706.{}", lowerCase(kind));
+    EXPECT_THAT(author.upload(fmt::format("通知.{}", kind), kind), Shows("已保存为 " + stored)) << kind;
+    expected[stored] = kind;
+  }
+  EXPECT_EQ(uploadedFiles(site), expected);
+}
+
+TEST_F(AttachmentsTest, RemovalClearsTheReferenceWhetherTheFileIsReadOnlyOrGone) {
+  for (const bool gone : {false, true}) {
+    author.upload("a.doc", "old");
+    const auto id = site.publish(author);
+    const auto file = site.uploads() / "20090305080706.doc";
+    if (gone) {
+      std::filesystem::remove(file);
+    } else {
+      std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    }
+    author.upload("a.pdf", "waiting");
+
+    EXPECT_THAT(author.get(fmt::format("editfj.asp?ID={}", id)),
+                RedirectsTo("in_file.asp?file_name=20090305080706"));
+    EXPECT_THAT(site.sql(fmt::format("SELECT 附件 FROM news WHERE ID = {}", id)), ElementsAre("　"));
+    // The upload that waited was meant for the attachment just removed.
+    EXPECT_THAT(site.sql(fmt::format("SELECT 附件 FROM news WHERE ID = {}", site.publish(author))),
+                ElementsAre("　"));
+    std::filesystem::remove(site.uploads() / "20090305080706.pdf");
+    EXPECT_THAT(uploadedFiles(site), IsEmpty()) << gone;
+  }
 }
 
 TEST_F(AttachmentsTest, ARefusalLeavesNoFileAndTheEarlierUploadWaiting) {

@@ -40,6 +40,21 @@ TEST_F(PublicListsTest, EachHasItsOwnOrderSizeAndFilter) {
                                       HasMarkup("href=\"qsing.asp?page=2\"")));
 }
 
+TEST_F(PublicListsTest, AnyPageNumberLeadsToAPageThatExists) {
+  for (int i = 0; i < 20; ++i) site.publish(author);
+
+  // The page right after a full last page is the first one again; halves round to the even neighbour.
+  const std::pair<const char*, const char*> shown[] = {
+      {"", "1/2"},    {"0", "1/2"},   {"-3", "1/2"}, {"abc", "1/2"}, {"40000", "1/2"}, {"0.5", "1/2"},
+      {"1.5", "2/2"}, {"2.5", "2/2"}, {"2", "2/2"},  {"3", "1/2"},   {"4", "2/2"},     {"99", "2/2"}};
+  for (const auto& [wanted, position] : shown) {
+    const Reply list = get(fmt::format("qtlist.asp?page={}", wanted));
+    EXPECT_THAT(list, Shows(fmt::format("页次：{}页", position))) << wanted;
+    EXPECT_THAT(listedDocuments(list), SizeIs(10)) << wanted;
+  }
+  EXPECT_EQ(listedDocuments(get("qtlist.asp?page=2")).front(), 10);
+}
+
 TEST_F(PublicListsTest, ARowTellsTheStateAndCutsALongTitle) {
   const std::string title = "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九";
   site.publish(author, {.title = "甲", .more = {{"fs", "1"}}});
@@ -72,6 +87,10 @@ TEST_F(PublicListsTest, MarkersShowADocumentsPropertiesAndItIsNewForTwoDays) {
   site.publish(author, {.classified = true, .limitDays = 1, .feedbackHours = "1"});
   site.sql("UPDATE news SET 置顶 = 1");
   EXPECT_THAT(markers(), ElementsAre("dzd", "fujian", "mi", "qsxs", "fkxs", "new"));
+
+  // Only the one mark of "none" means that there is no attachment.
+  site.sql("UPDATE news SET 附件 = '', 置顶 = 0, 涉密 = 0, 签收 = 0, 反馈 = 0");
+  EXPECT_THAT(markers(), ElementsAre("fujian", "new"));
 }
 
 TEST_F(PublicListsTest, AnEmptyListSaysSoAndAFailedOneDoesNot) {
