@@ -168,7 +168,7 @@ function createImg() {
 
 // ---- Dialogs
 
-const FONT_FACE_DIALOG = {path: "fontfacesel.asp", width: 114, height: 104};
+const FONT_FACE_DIALOG = {path: "fontfacesel.asp", width: 134, height: 104};
 const FONT_SIZE_DIALOG = {path: "fontsizesel.asp", width: 134, height: 190};
 
 /**

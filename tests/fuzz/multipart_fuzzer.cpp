@@ -42,9 +42,13 @@ class EchoSite {
   }
 
   Reply post(std::string_view body, std::size_t pieceSize) const {
-    Socket socket(port_);
+    // Tens of thousands of short connections a minute would use up one address's ports while they wait out
+    // their close, so each comes from another loopback address.
+    ++connections_;
+    Socket socket(port_, fmt::format("127.0.{}.{}", connections_ / 250 % 250 + 1, connections_ % 250 + 1));
     socket.send(Client(port_).chunkedPost("", kUploadType, body, pieceSize));
     Reply reply = Reply::parse(socket.receiveAll());
+    if (reply.status != 200 && reply.status != 400) std::fprintf(stderr, "status %d\n", reply.status);
     require(reply.status == 200 || reply.status == 400, "every form is answered");
     require(std::filesystem::is_empty(site_.server.folders.uploads()), "no draft is left");
     return reply;
@@ -57,6 +61,7 @@ class EchoSite {
   EchoPage page_;
   Site site_{Settings(), {.site = folder_.path(), .data = folder_.path()}, clock_, log_, page_};
   int port_ = 0;
+  mutable unsigned connections_ = 0;
   std::optional<HttpServer> http_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fmt/format.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +13,19 @@
 
 namespace vardello::testing {
 namespace {
+
+// A signal, such as a fuzzer's alarm, may interrupt a connect whose handshake waits; the handshake goes on,
+// and its outcome is read once the socket is writable.
+bool connected(int socket, const sockaddr_in& remote) {
+  if (::connect(socket, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) return true;
+  if (errno != EINTR) return false;
+  pollfd waiting{.fd = socket, .events = POLLOUT};
+  constexpr int kPatience = 90'000;
+  if (TEMP_FAILURE_RETRY(::poll(&waiting, 1, kPatience)) != 1) return false;
+  int error = 0;
+  socklen_t size = sizeof error;
+  return getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
 
 sockaddr_in endpoint(const std::string& address, int port) {
   sockaddr_in result{.sin_family = AF_INET, .sin_port = htons(static_cast<std::uint16_t>(port))};
@@ -71,7 +85,7 @@ Socket::Socket(int port, const std::string& from)
   const sockaddr_in local = endpoint(from, 0);
   const sockaddr_in remote = endpoint("127.0.0.1", port);
   if (::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-      ::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) {
+      !connected(socket_.get(), remote)) {
     socket_ = FileDescriptor();
   }
 }

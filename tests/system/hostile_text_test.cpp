@@ -172,7 +172,7 @@ class HostileText : public ::testing::TestWithParam<std::string> {
     // A folder counts with its slash, so that a short one such as "/vardello" is not found inside the hostile
     // text "../vardello.ini" that a page rightly shows back.
     std::vector<std::string> secrets = {
-        site.server().folders.program.native() + "/", VARDELLO_SOURCE_FOLDER "/",
+        site.server().folders.program.native() + "/", std::string(VARDELLO_SOURCE_FOLDER) + "/",
         site.server().settings.DatabasePath.stem(), "DatabasePath", passwordDigest(TestSite::kPassword)};
     if (visitor == kStranger || visitor == kOtherPublisher) secrets.emplace_back(SampleSite::kClassifiedBody);
     return secrets;
