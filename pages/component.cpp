@@ -5,6 +5,7 @@
 #include "platform/random.h"
 #include "platform/text.h"
 #include "records/schema.h"
+#include "runtime/credentials_box.h"
 #include "runtime/md5.h"
 #include "runtime/session_keys.h"
 
@@ -14,13 +15,12 @@ namespace {
 std::vector<std::string> createDatabase(const std::filesystem::path& file,
                                         const std::optional<std::string>& firstPassword) {
   // A password that the sign-in form cannot take would lock the only account out.
-  constexpr std::size_t kLongestTyped = 20;
   if (firstPassword) {
     const std::string typed = trim(*firstPassword);
-    if (typed.empty() || firstCharacters(typed, kLongestTyped).size() < typed.size()) {
+    if (typed.empty() || firstCharacters(typed, kLongestSignInText).size() < typed.size()) {
       throw std::runtime_error(
           fmt::format("VARDELLO_ADMIN_PASSWORD must have 1 to {} characters besides the spaces around it",
-                      kLongestTyped));
+                      kLongestSignInText));
     }
   }
   // Without the characters that are easily misread, and short enough for the sign-in form.

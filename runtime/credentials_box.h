@@ -19,6 +19,9 @@ struct CredentialsBox {
 // The form `form1`, tested by the script function `form_check` before it is sent.
 Html credentialsForm(const CredentialsBox& box);
 
+// The most characters that the sign-in forms take in a name or a password.
+constexpr std::size_t kLongestSignInText = 20;
+
 // A name or password field of the size that these forms use.
 Html credentialField(std::string_view name, std::string_view type = "text", const Html& attributes = {});
 

@@ -65,7 +65,7 @@ Html pictureCodeRow() {
 }
 
 Html signInForm(const Window& window, bool withCode, Html secondButton) {
-  const Html limited = R"( maxlength="20")";
+  const Html limited = html(R"( maxlength="{}")", kLongestSignInText);
   CredentialsBox box{.action = Url(window.signInPage),
                      .heading = picture("dl.jpg", "用户登录"),
                      .rows = {html("用户名：{}", credentialField("user", "text", limited)),

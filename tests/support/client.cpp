@@ -14,14 +14,16 @@
 namespace vardello::testing {
 namespace {
 
+// A server that hangs fails the test instead of hanging it.
+constexpr int kPatienceSeconds = 90;
+
 // A signal, such as a fuzzer's alarm, may interrupt a connect whose handshake waits; the handshake goes on,
 // and its outcome is read once the socket is writable.
 bool connected(int socket, const sockaddr_in& remote) {
   if (::connect(socket, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) return true;
   if (errno != EINTR) return false;
   pollfd waiting{.fd = socket, .events = POLLOUT};
-  constexpr int kPatience = 90'000;
-  if (TEMP_FAILURE_RETRY(::poll(&waiting, 1, kPatience)) != 1) return false;
+  if (TEMP_FAILURE_RETRY(::poll(&waiting, 1, kPatienceSeconds * 1000)) != 1) return false;
   int error = 0;
   socklen_t size = sizeof error;
   return getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
@@ -75,8 +77,7 @@ std::ostream& operator<<(std::ostream& out, const Reply& reply) {
 
 Socket::Socket(int port, const std::string& from)
     : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-  // A server that hangs fails the test instead of hanging it.
-  const timeval patience{.tv_sec = 90};
+  const timeval patience{.tv_sec = kPatienceSeconds};
   setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   setsockopt(socket_.get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
   // The port is chosen on connecting, which lets many short connections reuse ports.
