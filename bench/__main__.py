@@ -5,6 +5,7 @@ Ends with status 1 when a target is missed, and with 2 when an answer was not th
 
 import argparse
 import os
+import shutil
 import signal
 import sys
 import tempfile
@@ -29,9 +30,17 @@ def say(text):
     print(text, file=sys.stderr, flush=True)
 
 
-def measure(folder, only):
+def measure(kept, working, only):
+    """Measures copies of the kept databases: those that change them would otherwise change the next run's."""
     say("Building the databases")
-    small, large = Site(folder / "small", 200), Site(folder / "large", 20_000)
+    sites = []
+    for name, documents in (("small", 200), ("large", 20_000)):
+        site = Site((kept or working) / name, documents)
+        if kept:
+            shutil.copytree(site.folder, working / name)
+            site = Site(working / name, documents)
+        sites.append(site)
+    small, large = sites
     rows = []
     for name, measurement in MEASUREMENTS:
         if not only or name in only:
@@ -45,7 +54,7 @@ def main():
     names = list(dict(MEASUREMENTS))
     parser = argparse.ArgumentParser(prog="scripts/bench", description=__doc__)
     parser.add_argument("--only", nargs="+", choices=names, metavar="ROW", help=f"any of: {', '.join(names)}")
-    parser.add_argument("--keep", type=Path, metavar="DIR", help="keep and reuse the databases here")
+    parser.add_argument("--keep", type=Path, metavar="DIR", help="keep the databases here as built, and reuse them")
     options = parser.parse_args()
 
     signal.signal(signal.SIGTERM, signal.default_int_handler)  # so that servers and files are cleared away
@@ -56,7 +65,7 @@ def main():
         os.umask(0o022)
         os.chmod(temporary, 0o755)
         try:
-            rows = measure((options.keep or Path(temporary)).resolve(), options.only)
+            rows = measure(options.keep and options.keep.resolve(), Path(temporary), options.only)
         except BenchError as error:
             say(f"bench: {error}")
             return 2
