@@ -48,8 +48,9 @@ class EchoSite {
     Socket socket(port_, fmt::format("127.0.{}.{}", connections_ / 250 % 250 + 1, connections_ % 250 + 1));
     socket.send(Client(port_).chunkedPost("", kUploadType, body, pieceSize));
     Reply reply = Reply::parse(socket.receiveAll());
-    if (reply.status != 200 && reply.status != 400) std::fprintf(stderr, "status %d\n", reply.status);
-    require(reply.status == 200 || reply.status == 400, "every form is answered");
+    const bool answered = reply.status == 200 || reply.status == 400;
+    if (!answered) std::fprintf(stderr, "the status was %d\n", reply.status);
+    require(answered, "every form is answered");
     require(std::filesystem::is_empty(site_.server.folders.uploads()), "no draft is left");
     return reply;
   }
