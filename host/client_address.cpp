@@ -3,8 +3,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
+#include "platform/request.h"
 #include "platform/text.h"
 
 namespace vardello {
@@ -45,6 +48,19 @@ std::string clientAddress(const std::string& peer, std::string_view forwardedFor
     if (!hop.empty()) client = canonicalAddress(hop).value_or(hop);
   }
   return client;
+}
+
+std::string siteOrigin(const AskedFor& asked, bool byTrustedProxy) {
+  // A proxy that was passed through more than one proxy lists them all; the first is the browser's.
+  const auto first = [](std::string_view values) { return trim(split(values, ",").front()); };
+  std::string scheme = "http";
+  std::string host(trim(asked.host));
+  if (byTrustedProxy) {
+    if (!trim(asked.forwardedProto).empty()) scheme = first(asked.forwardedProto);
+    if (!trim(asked.forwardedHost).empty()) host = first(asked.forwardedHost);
+  }
+  if (host.empty()) return "";
+  return originOf(fmt::format("{}://{}", scheme, host));
 }
 
 }  // namespace vardello

@@ -20,4 +20,13 @@ std::optional<std::string> canonicalAddress(std::string_view text);
 std::string clientAddress(const std::string& peer, std::string_view forwardedFor,
                           const std::vector<std::string>& proxies);
 
+// The origin under which the visitor's browser sees this site: the host that it asked for, over plain HTTP.
+// A trusted proxy that forwards another scheme or host says so in X-Forwarded-Proto and X-Forwarded-Host.
+struct AskedFor {
+  std::string_view host;
+  std::string_view forwardedProto;
+  std::string_view forwardedHost;
+};
+std::string siteOrigin(const AskedFor& asked, bool byTrustedProxy);
+
 }  // namespace vardello

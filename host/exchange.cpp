@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "host/charset.h"
 #include "host/client_address.h"
 #include "platform/gbk.h"
@@ -84,8 +86,13 @@ void Exchange::readHeaders() {
 
   const auto* const peer = MHD_get_connection_info(&connection_, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
   request_.REMOTE_ADDR = addressText(*peer->client_addr);
-  request_.REMOTE_HOST = clientAddress(request_.REMOTE_ADDR, request_.header("X-Forwarded-For"),
-                                       site_.server.settings.ProxyAddresses);
+  const auto& proxies = site_.server.settings.ProxyAddresses;
+  request_.REMOTE_HOST = clientAddress(request_.REMOTE_ADDR, request_.header("X-Forwarded-For"), proxies);
+  const std::string host = request_.header("Host");
+  const std::string forwardedProto = request_.header("X-Forwarded-Proto");
+  const std::string forwardedHost = request_.header("X-Forwarded-Host");
+  request_.origin = siteOrigin({host, forwardedProto, forwardedHost},
+                               std::ranges::find(proxies, request_.REMOTE_ADDR) != proxies.end());
 }
 
 MemoryBudget& Exchange::memory() const {

@@ -20,4 +20,19 @@ std::vector<std::string_view> Fields::all(std::string_view name) const {
   return values;
 }
 
+std::string originOf(std::string_view address) {
+  const auto schemeEnd = address.find("://");
+  if (schemeEnd == std::string_view::npos || schemeEnd == 0) return "";
+  const std::string scheme = lowerCase(address.substr(0, schemeEnd));
+  std::string_view authority = address.substr(schemeEnd + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  // What stands before an "@" is a user's name, which says nothing of where a page comes from.
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string host = lowerCase(authority);
+  if (host.empty()) return "";
+  const std::string_view defaultPort = scheme == "http" ? ":80" : scheme == "https" ? ":443" : "";
+  if (!defaultPort.empty() && host.ends_with(defaultPort)) host.resize(host.size() - defaultPort.size());
+  return fmt::format("{}://{}", scheme, host);
+}
+
 }  // namespace vardello

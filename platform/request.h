@@ -53,6 +53,7 @@ struct Request {
   Fields headers;
   std::string REMOTE_ADDR;  // the other end of the connection
   std::string REMOTE_HOST;  // the client's address: the same, unless the other end is a trusted proxy
+  std::string origin;       // this site as the visitor's browser names it, written as `originOf` writes it
   std::optional<Upload> upload;
 
  private:
@@ -60,5 +61,9 @@ struct Request {
     return queryFields.all(name).empty() ? formFields : queryFields;
   }
 };
+
+// The scheme, host and port of an address such as "HTTP://Office.test:80/list.asp?page=2", in the one form
+// that browsers compare: "http://office.test". Empty when the text names no scheme and host.
+std::string originOf(std::string_view address);
 
 }  // namespace vardello

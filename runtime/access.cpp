@@ -22,6 +22,16 @@ bool comesFromOtherOrigin(const Request& request) {
   return site == "cross-site" || site == "same-site";
 }
 
+// Over plain HTTP a browser names no site in Sec-Fetch-Site, and to a cookie another port of this host, or a
+// sister host name, is the same site. Where the browser says where the request comes from, that must be here.
+bool namesAnotherOrigin(const Request& request) {
+  for (const char* header : {"Origin", "Referer"}) {
+    const auto named = request.headers.find(header);
+    if (named && (request.origin.empty() || originOf(*named) != request.origin)) return true;
+  }
+  return false;
+}
+
 // Like "list.asp". Empty when the browser names no page.
 std::string referringPage(const Request& request) {
   const std::string referrer = lowerCase(request.header("Referer"));
@@ -61,7 +71,7 @@ Visitor Page::visitor() const {
 
 bool Page::isDeliberate() const {
   return session.isConfirmed() && !fetchesPartOfPage(request) && !comesFromOtherOrigin(request) &&
-         !comesFromDocumentBody(request);
+         !namesAnotherOrigin(request) && !comesFromDocumentBody(request);
 }
 
 Transaction Page::beginChange(SourceLine at) {

@@ -145,9 +145,11 @@ test("neither another site nor a document makes the administrator delete an acco
   const deletion = `${office}dele_user_doing.asp?del_id=2`;
   const other = http.createServer((request, response) => {
     if (request.url === "/back") response.writeHead(302, {"Location": deletion, "Referrer-Policy": "no-referrer"});
-    else response.writeHead(200, {"Content-Type": "text/html"});
+    // A page named like one of the site's, which hands its whole address to whatever it calls.
+    else response.writeHead(200, {"Content-Type": "text/html", "Referrer-Policy": "unsafe-url"});
     response.end(`<img src="${deletion}"><iframe src="${deletion}"></iframe><a href="${deletion}">link</a>
-      <form method="post" action="${deletion}"><button>form</button></form><a href="${office}list.asp">list</a>`);
+      <form method="post" action="${deletion}"><button>form</button></form><a href="${office}list.asp">list</a>
+      <form method="post" action="${office}edit_config.asp"><input name="bumeng" value="伪造"><button>department</button></form>`);
   }).listen(0, "127.0.0.1");
   t.after(() => {
     other.close();
@@ -156,23 +158,28 @@ test("neither another site nor a document makes the administrator delete an acco
   await once(other, "listening");
   const elsewhere = `http://elsewhere.test:${other.address().port}/`;
   const otherPort = `http://office.test:${other.address().port}/`;
+  const sister = `http://www.office.test:${other.address().port}/`;
 
   await site.addAccount({user: "yizhong", unit: "一中"});
   const body = `<img src="${deletion}"><a href="${deletion}">link</a> <a href="${elsewhere}back">detour</a>`;
   const document = `${office}qtdisp.asp?disp_id=${await site.publish({title: "通知", body})}`;
   const victim = await site.visitor();
-  victim.tolerate(/dele_user_doing|admin\.asp.*BLOCKED/); // the baits, and the sign-in page in place of a picture
+  victim.tolerate(/dele_user_doing|edit_config|admin\.asp.*BLOCKED/); // the baits, and the sign-in page in place of a picture
   await victim.open(`${office}admin.asp`);
   await victim.fill({user: "admin", password: PASSWORD});
   await victim.follow("[name=btnEnter]");
 
-  for (const [page, bait] of [[elsewhere, "link"], [elsewhere, "form"], [document, "link"], [document, "detour"], [otherPort, "link"]]) {
+  const baits = [[elsewhere, "link"], [elsewhere, "form"], [document, "link"], [document, "detour"], [otherPort, "link"]];
+  for (const page of [`${otherPort}list.asp`, `${sister}list.asp`]) baits.push([page, "link"], [page, "form"], [page, "department"]);
+  for (const [page, bait] of baits) {
     await victim.open(page);
     await victim.follow(`text="${bait}"`);
     await site.admin.open("delete_user.asp");
     assert.match(await textOf(site.admin), /yizhong/, `deleted by the ${bait} on ${page}`);
   }
   await victim.screenshot("forged");
+  await site.admin.open("edit_config.asp");
+  assert.doesNotMatch(await textOf(site.admin), /伪造/);
 
   await victim.open(elsewhere);
   await victim.follow("text=list");

@@ -1,5 +1,7 @@
 // Who may open each page of the site, and that no change can be forged. A new page gets a line in `kPages`,
 // and each way in which it changes something a line in `kChanges`.
+#include <fmt/ranges.h>
+
 #include <fstream>
 
 #include "pages/routes.h"
@@ -198,8 +200,9 @@ const Change kChanges[] = {
     {"zxPLOVA_no.asp?look_id=1", Unit},
 };
 
-// The signed-in visitor's browser, as it sends requests that somebody else has caused.
-std::map<std::string, Client> forgeriesOf(const Client& honest) {
+// The signed-in visitor's browser, as it sends requests that somebody else has caused. Over plain HTTP it
+// names no site in Sec-Fetch-Site, and it comes to "http://127.0.0.1:PORT/" under that name.
+std::map<std::string, Client> forgeriesOf(const Client& honest, const std::string& site) {
   std::map<std::string, Client> forged;
   const auto add = [&](const char* cause, std::map<std::string, std::string> headers) -> Client& {
     Client& client = forged.emplace(cause, honest).first->second;
@@ -212,20 +215,36 @@ std::map<std::string, Client> forgeriesOf(const Client& honest) {
   add("a picture", {{"Accept", "image/avif,image/webp,*/*;q=0.8"}});
   add("a frame", {{"Sec-Fetch-Dest", "iframe"}});
   add("a prefetch", {{"Sec-Purpose", "prefetch"}});
-  add("a link in a document", {{"Referer", "http://site/qtdisp.asp?disp_id=1"}});
-  add("a link in a printed document", {{"Referer", "http://site/Print.asp?disp_id=1"}});
-  add("a link in a document under a disguised address", {{"Referer", "http://site/qtdis%70.asp?disp_id=1"}});
+  add("a link in a document", {{"Referer", site + "qtdisp.asp?disp_id=1"}});
+  add("a link in a printed document", {{"Referer", site + "Print.asp?disp_id=1"}});
+  add("a link in a document under a disguised address", {{"Referer", site + "qtdis%70.asp?disp_id=1"}});
   add("a link in a document that leads out and back", {{"Upgrade-Insecure-Requests", "1"}});
-  add("another port, without HTTPS", {{"Upgrade-Insecure-Requests", "1"}, {"Referer", "http://site:81/"}});
+  add("another port, without HTTPS",
+      {{"Upgrade-Insecure-Requests", "1"}, {"Referer", "http://127.0.0.1:81/"}});
+  add("another port whose page ends in .asp", {{"Upgrade-Insecure-Requests", "1"},
+                                               {"Origin", "http://127.0.0.1:81"},
+                                               {"Referer", "http://127.0.0.1:81/list.asp"}});
+  add("a sister host name, naming only its page", {{"Referer", "http://sister.test/list.asp"}});
+  add("another scheme", {{"Origin", "https://" + site.substr(7, site.size() - 8)}});
+  add("a page that hides its address", {{"Origin", "null"}, {"Referer", site + "list.asp"}});
   return forged;
+}
+
+// As a browser sends what the visitor meant, from a page of the site.
+Client asFromTheSite(Client client, const std::string& site) {
+  client.headers = {{"Upgrade-Insecure-Requests", "1"},
+                    {"Origin", site.substr(0, site.size() - 1)},
+                    {"Referer", "HTTP://" + site.substr(7) + "list.asp?page=2"}};
+  return client;
 }
 
 TEST(Changes, AreMadeOnlyByADeliberateRequestOfSomebodyEntitled) {
   for (const Change& change : kChanges) {
     SCOPED_TRACE(change.target);
     const Scene scene;
+    const std::string site = fmt::format("http://127.0.0.1:{}/", scene.site.port());
     const Client honest = scene.visitor(change.least);
-    for (const auto& [cause, client] : forgeriesOf(honest)) {
+    for (const auto& [cause, client] : forgeriesOf(honest, site)) {
       EXPECT_THAT(change.sendFrom(client), Shows("操 作 未 执 行")) << cause;
     }
     change.sendFrom(scene.visitor(change.least - 1));
@@ -236,8 +255,47 @@ TEST(Changes, AreMadeOnlyByADeliberateRequestOfSomebodyEntitled) {
     }
     EXPECT_FALSE(scene.hasChanged());
 
-    const Reply reply = change.sendFrom(honest);
+    // Both a browser on one of the site's pages and a client that names no page at all, such as curl.
+    const Reply reply = change.sendFrom(change.least % 2 == 0 ? asFromTheSite(honest, site) : honest);
     EXPECT_TRUE(scene.hasChanged()) << reply;
+  }
+}
+
+// Behind a proxy the browser names the proxy's scheme and host, which only a trusted proxy may vouch for.
+TEST(Changes, MayComeThroughTheProxyUnderItsSchemeAndHost) {
+  const TestSite site({.settings = "ProxyAddresses = 127.0.0.1\n"});
+  Client admin = site.signIn("admin");
+  struct Case {
+    const char* from;
+    std::map<std::string, std::string> headers;
+    bool changes;
+  };
+  const Case kCases[] = {
+      {"127.0.0.1",
+       {{"Host", "office.test"}, {"X-Forwarded-Proto", "https"}, {"Origin", "https://office.test"}},
+       true},
+      {"127.0.0.1",
+       {{"X-Forwarded-Proto", "https"},
+        {"X-Forwarded-Host", "Office.test:443"},
+        {"Origin", "https://office.test"}},
+       true},
+      {"127.0.0.1", {{"Host", "office.test"}, {"Origin", "https://office.test"}}, false},
+      {"127.0.0.2",
+       {{"Host", "office.test"}, {"X-Forwarded-Proto", "https"}, {"Origin", "https://office.test"}},
+       false},
+      {"127.0.0.1",
+       {{"Host", "office.test"}, {"X-Forwarded-Proto", "https"}, {"Origin", "https://other.test"}},
+       false},
+  };
+  for (const Case& sent : kCases) {
+    const Form form = {{"bumeng", fmt::format("部门{}", &sent - kCases)}};
+    Client client = admin;
+    client.address = sent.from;
+    client.headers = sent.headers;
+    client.headers["X-Forwarded-For"] = "192.0.2.7";
+    const auto before = site.contents();
+    client.post("edit_config.asp", form);
+    EXPECT_EQ(site.contents() != before, sent.changes) << sent.from << " " << fmt::format("{}", sent.headers);
   }
 }
 

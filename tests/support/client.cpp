@@ -153,8 +153,9 @@ Reply Client::upload(std::string_view fileName, std::string_view content) {
 
 std::string Client::head(std::string_view method, std::string_view target, std::string_view contentType,
                          std::size_t length) const {
-  std::string text =
-      fmt::format("{} /{} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nConnection: close\r\n", method, target, port_);
+  // A "Host" among the further headers stands for the name under which a browser or a proxy asks.
+  const std::string host = headers.contains("Host") ? "" : fmt::format("Host: 127.0.0.1:{}\r\n", port_);
+  std::string text = fmt::format("{} /{} HTTP/1.1\r\n{}Connection: close\r\n", method, target, host);
   std::vector<std::string> pairs;
   for (const auto& [name, value] : cookies) pairs.push_back(fmt::format("{}={}", name, value));
   if (!pairs.empty()) text += fmt::format("Cookie: {}\r\n", fmt::join(pairs, "; "));
