@@ -94,4 +94,11 @@ std::string MD5(std::string_view sMessage) {
 
 std::string passwordDigest(std::string_view password) { return upperCase(MD5(trim(password))); }
 
+bool isDistinctPassword(std::string_view password) {
+  while (!password.empty()) {
+    if (!gbk::code(takeCharacter(password))) return false;
+  }
+  return true;
+}
+
 }  // namespace vardello

@@ -12,4 +12,8 @@ std::string MD5(std::string_view sMessage);
 // What is stored and compared in place of a password.
 std::string passwordDigest(std::string_view password);
 
+// Whether the digest tells this password apart from every other. It takes each character that GBK lacks as
+// "?", so "비밀번호" would open an account as well as "????" or "😀😀😀😀" do; such a password is not taken.
+bool isDistinctPassword(std::string_view password);
+
 }  // namespace vardello

@@ -1,5 +1,8 @@
 #include "pages/accounts/account_form.h"
 
+#include "runtime/md5.h"
+#include "runtime/replies.h"
+
 namespace vardello {
 
 std::string_view classLabel(AccountClass accountClass) {
@@ -17,6 +20,10 @@ Html classSelect(AccountClass selected) {
 
 Html newPasswordInput(std::string_view name) {
   return input({.name = name, .type = "password", .attributes = R"( autocomplete="new-password")"});
+}
+
+void refuseIndistinctPassword(Page& page, std::string_view password) {
+  if (!isDistinctPassword(password)) alertAndBack(page, "密码中含有系统不能识别的字符，请重新输入！");
 }
 
 }  // namespace vardello

@@ -3,6 +3,7 @@
 
 #include "records/accounts.h"
 #include "runtime/controls.h"
+#include "runtime/page.h"
 
 namespace vardello {
 
@@ -12,5 +13,8 @@ Html classSelect(AccountClass selected);
 
 // A field for a password that the browser is not to fill in with the visitor's own.
 Html newPasswordInput(std::string_view name);
+
+// Ends the page with an alert and a step back when the digest could not tell the chosen password apart.
+void refuseIndistinctPassword(Page& page, std::string_view password);
 
 }  // namespace vardello

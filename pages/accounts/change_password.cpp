@@ -13,6 +13,7 @@ std::string_view changePassword(Page& page, const std::string& name, const std::
   const std::string repeated = trim(page.request.form("pass2"));
   if (current.empty() || chosen.empty() || repeated.empty()) return "密码值不能为空！";
   if (chosen != repeated) return "二次新密码不相同！";
+  refuseIndistinctPassword(page, chosen);
 
   auto change = page.beginChange();
   const auto account = accounts::withPassword(page.dbConn, name, passwordDigest(current));

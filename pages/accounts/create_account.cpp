@@ -20,6 +20,7 @@ std::string_view create(Page& page) {
     return "用户名、单位、密码、序号不能为空！";
   }
   if (password != repeated) return "二次输入的密码不一致！";
+  refuseIndistinctPassword(page, password);
 
   auto change = page.beginChange();
   if (accounts::withName(page.dbConn, name)) return "该用户名已存在，请换一个！";

@@ -24,6 +24,7 @@ void save(Page& page, const std::string& name) {
 std::string_view setPassword(Page& page, const std::string& name) {
   const std::string password = trim(page.request.form("user_pass"));
   if (password.empty()) return "密码不能为空，请输入密码！";
+  refuseIndistinctPassword(page, password);
   auto change = page.beginChange();
   accounts::setPassword(change, name, passwordDigest(password));
   change.commit();

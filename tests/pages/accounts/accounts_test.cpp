@@ -130,6 +130,29 @@ TEST_F(Passwords, AreStoredWithTheirCopiesOrNotAtAll) {
   EXPECT_THAT(unitsWithNewPassword(), IsEmpty());
 }
 
+// The digest takes what GBK lacks as "?", so such a password would also open the account with "????2026".
+TEST_F(Passwords, ThatTheDigestCannotTellApartAreRefusedWherePasswordsAreSet) {
+  const auto setEverywhere = [&](const std::string& password) {
+    return std::vector<Reply>{create({{"pass1", password}, {"pass2", password}}),
+                              changeOwnPassword("secret", password, password),
+                              edit("change_pass", {{"user_pass", password}})};
+  };
+  const auto before = site.contents();
+  for (const std::string password : {"비밀번호2026", "😀😀2026", "中文𠮷"}) {
+    for (const Reply& reply : setEverywhere(password)) {
+      EXPECT_THAT(reply, AllOf(Alerts("密码中含有系统不能识别的字符，请重新输入！"), GoesBack())) << password;
+    }
+  }
+  EXPECT_EQ(site.contents(), before);
+
+  const auto accepted = setEverywhere("中文密码");
+  EXPECT_THAT(accepted, ElementsAre(HasMarkup("<font color=\"#FF0000\"></font>"), Shows("密码已修改"),
+                                    Shows("密码修改成功")));
+  EXPECT_THAT(site.sql("SELECT DISTINCT 密码 FROM user WHERE 用户名 IN ('four', '一中')"),
+              ::testing::SizeIs(1));
+  EXPECT_THAT(site.signFor(1, "一中", "中文密码"), Alerts("您已成功签收本公文！"));
+}
+
 TEST_F(Accounts, AreListedInTheirOrder25ToAPage) {
   const auto idsOn = [&](const std::string& page) {
     return between(admin.get("delete_user.asp?pageno=" + page).text, "del_id=", "\"");
