@@ -19,9 +19,14 @@ constexpr auto kCloseMessage = "tindrel:close";
 
 // The engine ignores a script's close once the window has a history, as it has after every sign-in, and where
 // it obeys, it ends the page for good. So the pages get a `close` that only tells us, by way of the console.
+// The window counts as closed then, so that a page does not go on to lead the hidden window elsewhere.
 QWebEngineScript closeReporter() {
   QWebEngineScript script;
-  script.setSourceCode(QString("window.close = () => console.info('%1');").arg(kCloseMessage));
+  script.setSourceCode(QString("window.close = () => {"
+                               "  Object.defineProperty(window, 'closed', {value: true, configurable: true});"
+                               "  console.info('%1');"
+                               "};")
+                           .arg(kCloseMessage));
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   return script;

@@ -14,7 +14,9 @@ struct MessageBox {
   Html buttonAction;
 };
 
-inline const Html kCloseWindow = "window.opener=window.name;window.close()";
+// A browser closes only a window that a script opened; from any other the visitor is still led away.
+inline const Html kCloseWindow =
+    "window.opener=window.name;window.close();if(!window.closed)location.replace('about:blank')";
 inline const Html kGoBack = "window.history.go(-1)";
 
 Html messageBox(const MessageBox& box);

@@ -115,6 +115,9 @@ test("the gate refuses an address until its prefix is listed", () => withSite(as
   await visitor.open("index.asp");
   assert.match(await textOf(visitor), /您的IP \[ 127\.0\.0\.1 \] 已被禁止访问/);
   await visitor.screenshot("gate");
+  // A tab of the visitor's own, which the browser will not let a script close: 确定 still leaves the refusal.
+  visitor.tolerate(/Scripts may close only the windows that were opened by them/);
+  await Promise.all([visitor.page.waitForURL("about:blank"), visitor.page.click("#gb")]);
 
   await admin.fill({ayxip: 127, byxip: 0, cyxip: 0});
   await admin.follow('[src$="zj.gif"]');

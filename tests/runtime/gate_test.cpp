@@ -22,10 +22,10 @@ TEST_F(Gate, ComparesTheWholeOfTheFirstThreeGroups) {
 }
 
 TEST_F(Gate, ClosesTheNotifiersWindow) {
-  EXPECT_EQ(
-      site.visitor().get("zxPLOVA.asp").text,
-      R"(<script language=javascript>{window.alert('您的IP [ 127.0.0.1 ] 已被禁止访问！\n\n)"
-      R"(请将您的IP发送给管理员，开启您的访问权限！');window.opener=window.name;window.close();}</script>)");
+  EXPECT_EQ(site.visitor().get("zxPLOVA.asp").text,
+            R"(<script language=javascript>{window.alert('您的IP [ 127.0.0.1 ] 已被禁止访问！\n\n)"
+            R"(请将您的IP发送给管理员，开启您的访问权限！');window.opener=window.name;window.close();)"
+            R"(if(!window.closed)location.replace('about:blank');}</script>)");
 }
 
 TEST_F(Gate, RefusesAllButTheSuperAdministratorWhenItCannotTell) {
