@@ -31,13 +31,16 @@ void NotifierStatus::body() {
   write(R"(
 <meta http-equiv="refresh" content="{0}">
 <script>
-let i = {0};
+// Counted from the clock, since the timers of a hidden window are slowed and may skip many ticks.
+const due = Date.now() + {0} * 1000;
+let ticking;
 function dd() {{
-  if (i < 0) return;
-  document.getElementById('c1').textContent = i--;
-  setTimeout(dd, 1000);
+  const left = Math.max(0, Math.ceil((due - Date.now()) / 1000));
+  document.getElementById('c1').textContent = left;
+  if (left === 0) clearInterval(ticking);
 }}
-addEventListener('load', dd);
+addEventListener('load', () => {{ dd(); ticking = setInterval(dd, 1000); }});
+document.addEventListener('visibilitychange', dd);
 </script>
 )",
         kRefreshSeconds);

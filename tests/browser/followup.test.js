@@ -138,7 +138,11 @@ test("the notifier's pages fit its window", () => withSite(async (site) => {
   await unit.fill({user: "first", password: PASSWORD});
   await unit.follow("[name=btnEnter]");
   await shows(page, new RegExp(`${name}，您好！ 现有\\[6\\]篇公文`));
-  await page.clock.runFor(301_000);
+  // As the slowed timers of a hidden window leave it: the time has gone on, but no tick has come.
+  await page.clock.setSystemTime(await page.evaluate(() => Date.now()) + 100_000);
+  await page.clock.runFor(1000);
+  assert.match(await page.innerText("#c1"), /^19[89]$/);
+  await page.clock.runFor(200_000);
   assert.equal(await page.innerText("#c1"), "0");
   await fits("compact-status");
 
