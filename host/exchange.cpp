@@ -112,7 +112,13 @@ bool Exchange::answer() {
 bool Exchange::refuse(Status status) {
   Response response;
   response.status = status;
-  response.body = fmt::format("<title>Vardello</title>\n<p>{}</p>\n", explanation(status));
+  // A form that was too large is answered as the pages answer a refused form, so that the visitor is taken
+  // back to it and can shorten it.
+  response.body =
+      status == Status::TooLarge
+          ? fmt::format("<script language=javascript>{{window.alert('{}');window.history.go(-1);}}</script>",
+                        explanation(status))
+          : fmt::format("<title>Vardello</title>\n<p>{}</p>\n", explanation(status));
   if (status == Status::MethodNotAllowed) response.addHeader("Allow", "GET, HEAD, POST");
   return send(std::move(response));
 }

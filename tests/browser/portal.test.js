@@ -72,6 +72,10 @@ test("units find a document, read it, sign for it and feed back", () => withSite
   const feedback = {用户名: "first", 反馈人: "李四", 反馈内容: "我校派两人参加。"};
   assert.match(await send(unit, reading, "formfk", {...feedback, 密码: "wrong"}), /密码错误/);
   await eventually(async () => assert.equal(await reading.inputValue("[name=反馈内容]"), feedback.反馈内容));
+  // Nor a text longer than a stranger may send.
+  unit.tolerate(/status 413: .*fk\.asp/);
+  await reading.click("#t2");
+  assert.equal(await send(unit, reading, "formfk", {...feedback, 反馈内容: "长".repeat(200_000)}), "提交的内容过大。");
   await reading.click("#t2");
   assert.equal(await send(unit, reading, "formfk", feedback), "您的反馈已经成功记录，请等待审核！");
   await reading.click("#t1");

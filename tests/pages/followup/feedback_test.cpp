@@ -75,6 +75,10 @@ TEST_F(FeedbackTest, IsRefusedInAFixedOrderAndThenChangesNothing) {
               AllOf(Alerts("您输入的用户名有权反馈，但密码错误，请重新输入密码！"), GoesBack()));
   EXPECT_THAT(site.feedBack(id, "一中", "甲"), Alerts(kSentBefore));
   EXPECT_THAT(site.feedBack(id, "二中", "甲"), Alerts("本公文不允许反馈，请勿非法反馈！"));
+  // A stranger's form holds a megabyte at most; what was typed is still there when the browser steps back.
+  const Reply tooLarge = site.feedBack(id, "二中", std::string(1 << 20, 'a'));
+  EXPECT_EQ(tooLarge.status, 413);
+  EXPECT_THAT(tooLarge, AllOf(Alerts("提交的内容过大。"), GoesBack()));
   EXPECT_EQ(site.contents(), before);
 }
 
