@@ -40,11 +40,11 @@ constexpr MenuEntry kMenu[] = {
 }  // namespace
 
 void Page::css() {
-  hasStyleBlock = routine("cssI_init", [this] { write("{}", styleBlock(embedded::style_css)); });
+  hasStyleBlock = fragment("css", [this] { write("{}", styleBlock(embedded::style_css)); });
 }
 
 void Page::top() {
-  routine("topI_init", [this] {
+  fragment("top", [this] {
     write(R"(
 <script language='JavaScript' src='images/kwdn.js'></script>
 {0}
@@ -63,7 +63,7 @@ void Page::top() {
 }
 
 void Page::bottom() {
-  routine("bottomI_init", [this] {
+  fragment("bottom", [this] {
     write(R"(
 {}
 <table width="1002" height="80" border="0" background="images/bottom.jpg" align="center" cellpadding="0" cellspacing="0">
@@ -74,7 +74,7 @@ void Page::bottom() {
 }
 
 void Page::left() {
-  routine("leftI_init", [this] {
+  fragment("left", [this] {
     requireLevel(Level::SignedIn);
     write(R"(
 {}

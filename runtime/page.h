@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform/database.h"
 #include "platform/page_component.h"
@@ -35,8 +36,12 @@ class Page {
   void OnEndPage() {}
   void I_init();
 
-  // Runs a fragment or a function under its own name. False when it failed.
+  // Runs a function, or the page body, under its own name. False when it failed.
   bool routine(std::string_view name, const std::function<void()>& steps);
+  // Runs a fragment: under `name` and "I_init", and from its second run in the page on with the number of
+  // the run after it, so that the error lines of two inclusions in one page tell which one failed. False when
+  // it failed.
+  bool fragment(std::string_view name, const std::function<void()>& steps);
   [[noreturn]] static void endPage() { throw EndPageSignal(); }
 
   template <class... Values>
@@ -96,6 +101,7 @@ class Page {
   Database& database_;
   std::string_view path_;
   Layout layout_ = Layout::Public;
+  std::vector<std::string_view> fragmentsRun_;
 };
 
 }  // namespace vardello
