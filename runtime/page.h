@@ -18,6 +18,17 @@ enum class Level { SignedIn, Publisher, SuperAdministrator };
 // How a page's content stands between the header and the footer. All but `Public` have the menu beside it.
 enum class Layout { Public, Wrapped, WrappedCentred, Bare, TwoRows };
 
+// How a page spells the tags of its document. The sign-in and sign-for pages write theirs in capitals, and
+// their body's margins as attributes; browsers read both as they read the others.
+enum class Tags { Lower, Capitals };
+
+// What a few pages write differently around their content.
+struct FrameDetails {
+  Html form;        // the opening tag of a form that encloses the header as well as the content
+  Html headerCell;  // attributes of the header's cell
+  Html menuCell;    // the size of the menu's cell; the menu's own table keeps the column 140 pixels wide
+};
+
 // Ends the page at once with what it has written. It is no `std::exception`, so only `I_init` catches it.
 struct EndPageSignal {};
 
@@ -74,8 +85,8 @@ class Page {
   void left();
   void bottom();
   void titleLine(const Html& name);
-  void head(const Html& name);  // left open, for what else the page puts there
-  void openFrame(Layout layout);
+  void head(const Html& name, Tags tags = Tags::Lower);  // left open, for what else the page puts there
+  void openFrame(Layout layout, const FrameDetails& details = {});
   void closeFrame(const std::function<void()>& afterFooter = {});
 
   const Server& server;
@@ -101,6 +112,8 @@ class Page {
   Database& database_;
   std::string_view path_;
   Layout layout_ = Layout::Public;
+  Tags tags_ = Tags::Lower;
+  bool inForm_ = false;
   std::vector<std::string_view> fragmentsRun_;
 };
 
