@@ -47,11 +47,12 @@ class Page {
   void OnEndPage() {}
   void I_init();
 
-  // Runs a function, or the page body, under its own name. False when it failed.
+  // Runs a function, or the page body, under its own name; the database fragments, which a page runs once,
+  // name themselves here too. False when it failed.
   bool routine(std::string_view name, const std::function<void()>& steps);
   // Runs a fragment: under `name` and "I_init", and from its second run in the page on with the number of
-  // the run after it, so that the error lines of two inclusions in one page tell which one failed. False when
-  // it failed.
+  // the run after it, so that the error lines of two inclusions in one page tell which one failed. `name` is
+  // a literal, kept for the page's life. False when it failed.
   bool fragment(std::string_view name, const std::function<void()>& steps);
   [[noreturn]] static void endPage() { throw EndPageSignal(); }
 
