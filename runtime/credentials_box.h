@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/controls.h"
+#include "runtime/page.h"
 
 namespace vardello {
 
@@ -13,11 +14,15 @@ struct CredentialsBox {
   std::vector<Html> rows;  // each a label and its field
   Html submit;
   Html secondButton;
-  bool compact = false;  // at the top left of the notifier's window, not in the middle of a page
 };
 
-// The form `form1`, tested by the script function `form_check` before it is sent.
+// The box in the form `form1`, which the script function `form_check` tests before it is sent: at the top
+// left of the notifier's window, without a frame.
 Html credentialsForm(const CredentialsBox& box);
+
+// Writes the frame, and the box in the middle of the page. The same form encloses the header. The page's head
+// is written already.
+void showCredentialsPage(Page& page, const CredentialsBox& box);
 
 // The most characters that the sign-in forms take in a name or a password.
 constexpr std::size_t kLongestSignInText = 20;

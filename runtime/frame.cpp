@@ -37,14 +37,17 @@ constexpr MenuEntry kMenu[] = {
     {Level::SignedIn, "quit.asp", "ht_aqtc.gif", "安全退出"},
 };
 
+// "Vardello", and the page's name after it.
+Html titled(const Html& name) { return html("Vardello{}{}", when(!name.empty(), " >> "), name); }
+
 }  // namespace
 
 void Page::css() {
-  hasStyleBlock = routine("cssI_init", [this] { write("{}", styleBlock(embedded::style_css)); });
+  hasStyleBlock = fragment("css", [this] { write("{}", styleBlock(embedded::style_css)); });
 }
 
 void Page::top() {
-  routine("topI_init", [this] {
+  fragment("top", [this] {
     write(R"(
 <script language='JavaScript' src='images/kwdn.js'></script>
 {0}
@@ -63,7 +66,7 @@ void Page::top() {
 }
 
 void Page::bottom() {
-  routine("bottomI_init", [this] {
+  fragment("bottom", [this] {
     write(R"(
 {}
 <table width="1002" height="80" border="0" background="images/bottom.jpg" align="center" cellpadding="0" cellspacing="0">
@@ -74,7 +77,7 @@ void Page::bottom() {
 }
 
 void Page::left() {
-  routine("leftI_init", [this] {
+  fragment("left", [this] {
     requireLevel(Level::SignedIn);
     write(R"(
 {}
@@ -98,25 +101,33 @@ void Page::left() {
   });
 }
 
-void Page::titleLine(const Html& name) {
-  write("<title>Vardello{}{}</title>\n", when(!name.empty(), " >> "), name);
-}
+void Page::titleLine(const Html& name) { write("<title>{}</title>\n", titled(name)); }
 
-void Page::head(const Html& name) {
+void Page::head(const Html& name, Tags tags) {
+  tags_ = tags;
+  if (tags == Tags::Capitals) {
+    write("<HTML><HEAD><TITLE>{}</TITLE>\n", titled(name));
+    return;
+  }
   write("<html>\n<head>\n");
   titleLine(name);
 }
 
-void Page::openFrame(Layout layout) {
+void Page::openFrame(Layout layout, const FrameDetails& details) {
   layout_ = layout;
-  write("</head>\n<body>\n{}\n<tr><td>\n", kColumn);
+  inForm_ = !details.form.empty();
+  write("{}\n{}{}\n<tr><td{}>\n",
+        tags_ == Tags::Capitals ? Html("</HEAD>\n<BODY leftmargin=0 topmargin=0 >") : Html("</head>\n<body>"),
+        when(inForm_, html("{}\n", details.form)), kColumn, details.headerCell);
   top();
   write("</td></tr>\n</table>\n");
   if (layout == Layout::Public) return;
 
   const bool wrapped = layout == Layout::Wrapped || layout == Layout::WrappedCentred;
   const bool twoRows = layout == Layout::TwoRows;
-  write("{}\n<tr><td width=\"140\" valign=\"top\"{}>\n", kColumn, when(twoRows, R"( rowspan="2")"));
+  write("{}\n<tr><td{} valign=\"top\"{}>\n", kColumn,
+        details.menuCell.empty() ? Html(R"( width="140")") : details.menuCell,
+        when(twoRows, R"( rowspan="2")"));
   if (wrapped) write("{}\n<tr><td>\n", kMenuColumn);
   left();
   if (wrapped) write("</td></tr>\n</table>\n");
@@ -127,10 +138,12 @@ void Page::openFrame(Layout layout) {
 
 void Page::closeFrame(const std::function<void()>& afterFooter) {
   if (layout_ != Layout::Public) write("</td></tr>\n</table>\n");
+  if (inForm_) write("</form>\n");
   write("{}\n<tr><td>\n", kColumn);
   bottom();
   if (afterFooter) afterFooter();
-  write("</td></tr>\n</table>\n</body>\n</html>\n");
+  write("</td></tr>\n</table>\n{}\n",
+        tags_ == Tags::Capitals ? Html("</BODY></HTML>") : Html("</body>\n</html>"));
 }
 
 }  // namespace vardello

@@ -1,5 +1,7 @@
 #include "runtime/page.h"
 
+#include <algorithm>
+
 #include "platform/text.h"
 
 namespace vardello {
@@ -47,6 +49,12 @@ bool Page::routine(std::string_view name, const std::function<void()>& steps) {
     reportFailure(name, Failure::kInternal, error.what(), "内部错误", SourceLine().number);
   }
   return false;
+}
+
+bool Page::fragment(std::string_view name, const std::function<void()>& steps) {
+  fragmentsRun_.push_back(name);
+  const auto run = std::ranges::count(fragmentsRun_, name);
+  return routine(run == 1 ? fmt::format("{}I_init", name) : fmt::format("{}I_init{}", name, run), steps);
 }
 
 void Page::reportFailure(std::string_view routineName, int number, std::string_view logged,

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform/database.h"
 #include "platform/page_component.h"
@@ -16,6 +17,17 @@ enum class Level { SignedIn, Publisher, SuperAdministrator };
 
 // How a page's content stands between the header and the footer. All but `Public` have the menu beside it.
 enum class Layout { Public, Wrapped, WrappedCentred, Bare, TwoRows };
+
+// How a page spells the tags of its document. The sign-in and sign-for pages write theirs in capitals, and
+// their body's margins as attributes; browsers read both as they read the others.
+enum class Tags { Lower, Capitals };
+
+// What a few pages write differently around their content.
+struct FrameDetails {
+  Html form;        // the opening tag of a form that encloses the header as well as the content
+  Html headerCell;  // attributes of the header's cell
+  Html menuCell;    // the size of the menu's cell; the menu's own table keeps the column 140 pixels wide
+};
 
 // Ends the page at once with what it has written. It is no `std::exception`, so only `I_init` catches it.
 struct EndPageSignal {};
@@ -35,8 +47,13 @@ class Page {
   void OnEndPage() {}
   void I_init();
 
-  // Runs a fragment or a function under its own name. False when it failed.
+  // Runs a function, or the page body, under its own name; the database fragments, which a page runs once,
+  // name themselves here too. False when it failed.
   bool routine(std::string_view name, const std::function<void()>& steps);
+  // Runs a fragment: under `name` and "I_init", and from its second run in the page on with the number of
+  // the run after it, so that the error lines of two inclusions in one page tell which one failed. `name` is
+  // a literal, kept for the page's life. False when it failed.
+  bool fragment(std::string_view name, const std::function<void()>& steps);
   [[noreturn]] static void endPage() { throw EndPageSignal(); }
 
   template <class... Values>
@@ -69,8 +86,8 @@ class Page {
   void left();
   void bottom();
   void titleLine(const Html& name);
-  void head(const Html& name);  // left open, for what else the page puts there
-  void openFrame(Layout layout);
+  void head(const Html& name, Tags tags = Tags::Lower);  // left open, for what else the page puts there
+  void openFrame(Layout layout, const FrameDetails& details = {});
   void closeFrame(const std::function<void()>& afterFooter = {});
 
   const Server& server;
@@ -96,6 +113,9 @@ class Page {
   Database& database_;
   std::string_view path_;
   Layout layout_ = Layout::Public;
+  Tags tags_ = Tags::Lower;
+  bool inForm_ = false;
+  std::vector<std::string_view> fragmentsRun_;
 };
 
 }  // namespace vardello

@@ -50,7 +50,7 @@ void CreateAccount::body() {
 
   head("增加用户");
   write("{}", kInputFilterScript);
-  openFrame(Layout::WrappedCentred);
+  openFrame(Layout::WrappedCentred, {.menuCell = R"( width="124" height="347")"});
   constexpr Heading kHeadings[] = {{"项　目", "50%"}, {"内　容", "50%"}};
   const Html departments = nameOptions(kDepartments.all(dbConn));
   write(R"(

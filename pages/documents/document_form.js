@@ -17,4 +17,16 @@ addEventListener('DOMContentLoaded', () => {
   colour.addEventListener('change', showColour);
   form.addEventListener('reset', () => setTimeout(showColour));
   addEventListener('pageshow', () => setTimeout(showColour));
+
+  // The reset takes the choice of department back to none, and so the units of all departments are offered
+  // again, as when the form was opened.
+  const units = document.getElementById('selectSpan');
+  if (units) {
+    const unitsOfAll = units.innerHTML;
+    form.addEventListener('reset', () => {
+      // An answer still on its way would narrow the list again.
+      if (typeof unitRequest !== 'undefined') unitRequest?.abort();
+      units.innerHTML = unitsOfAll;
+    });
+  }
 });

@@ -76,7 +76,8 @@ void PublishingForm::body() {
   // Enter in a text field presses a form's first button. A disabled one makes it do nothing, so that it
   // neither empties the chosen units nor publishes half a document.
   write(R"html(
-{}<form name="myform" method="post" action="add_to.asp?back=list.asp" onsubmit="return test()">
+{}<table width="850" border="0" cellpadding="0" cellspacing="0"><tr><td>
+<form name="myform" method="post" action="add_to.asp?back=list.asp" onsubmit="return test()">
 <input type="submit" disabled hidden>
 {})html",
         spacer(18), table(modeRow(mode)));
@@ -91,8 +92,9 @@ void PublishingForm::body() {
   } else {
     write("{}{}{}\n", hiddenInput("sm", "0"), hiddenInput("qsqy", "0"), hiddenInput("fk", "0"));
   }
-  write("{}</form>\n", buttonTable(html("{}&nbsp;&nbsp;{}", submitButton("Submit", "tjgw.gif", "提交公文"),
-                                        resetButton("Submit2", "ct.gif", "重填"))));
+  write("{}</form>\n</td></tr></table>\n",
+        buttonTable(html("{}&nbsp;&nbsp;{}", submitButton("Submit", "tjgw.gif", "提交公文"),
+                         resetButton("Submit2", "ct.gif", "重填"))));
   closeFrame();
 }
 

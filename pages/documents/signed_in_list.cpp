@@ -13,7 +13,10 @@ void SignedInList::body() {
 
   head("公文列表");
   openFrame(Layout::TwoRows);
+  write(
+      R"(<table width="850" border="0" align="center" cellpadding="0" cellspacing="0"><tr><td width="800">)");
   showLatest(*this, signedInList({.pageFile = "list.asp", .typeFilter = true}));
+  write("</td></tr></table>\n");
   closeFrame([this] { PLOVA(*this); });
 }
 

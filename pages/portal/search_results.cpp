@@ -72,14 +72,15 @@ void showFound(Page& page, const Search& search, const std::string& mode, const 
   showList(page, list, style, keys);
 }
 
-void showResults(Page& page, Layout layout, const ListStyle& style, ReplyForm reply) {
+void showResults(Page& page, Layout layout, const FrameDetails& frame, const ListStyle& style,
+                 ReplyForm reply) {
   page.head("搜索结果");
   const std::string mode = trim(page.request.value("leixing"));
   std::optional<Search> search;
   if (mode == "bt") search = titleSearch(page, reply);
   if (mode == "gj") search = advancedSearch(page, reply);
 
-  page.openFrame(layout);
+  page.openFrame(layout, frame);
   if (search) showFound(page, *search, mode, style, reply);
   page.closeFrame();
 }
@@ -97,7 +98,7 @@ void PublicSearchResults::body() {
   ListStyle style = publicList(resultsPager("search_to.asp", returnButton("search.asp")));
   style.pageSize = 20;
   style.spaceAbove = 20;
-  showResults(*this, Layout::Public, style, ReplyForm::Full);
+  showResults(*this, Layout::Public, {.headerCell = R"( width="100%")"}, style, ReplyForm::Full);
 }
 
 void SignedInSearchResults::body() {
@@ -105,7 +106,8 @@ void SignedInSearchResults::body() {
   if (ipDenied) endPage();
   css();
   requireLevel(Level::SignedIn);
-  showResults(*this, Layout::TwoRows, signedInList(resultsPager("search_list_to.asp", {})), ReplyForm::Short);
+  showResults(*this, Layout::TwoRows, {}, signedInList(resultsPager("search_list_to.asp", {})),
+              ReplyForm::Short);
 }
 
 }  // namespace vardello

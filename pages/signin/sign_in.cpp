@@ -64,17 +64,16 @@ Html pictureCodeRow() {
              .attributes = R"( maxlength="4" autocomplete="off")"}));
 }
 
-Html signInForm(const Window& window, bool withCode, Html secondButton) {
+CredentialsBox signInBox(const Window& window, bool withCode, Html secondButton) {
   const Html limited = html(R"( maxlength="{}")", kLongestSignInText);
   CredentialsBox box{.action = Url(window.signInPage),
                      .heading = picture("dl.jpg", "用户登录"),
                      .rows = {html("用户名：{}", credentialField("user", "text", limited)),
                               html("密&nbsp;&nbsp;码：{}", credentialField("password", "password", limited))},
                      .submit = submitButton("btnEnter", "adl.gif", "登录"),
-                     .secondButton = std::move(secondButton),
-                     .compact = window.compact};
+                     .secondButton = std::move(secondButton)};
   if (withCode) box.rows.push_back(pictureCodeRow());
-  return credentialsForm(box);
+  return box;
 }
 
 // All that comes before the page's body.
@@ -82,7 +81,7 @@ void signIn(Page& page, const Window& window) {
   page.connno();
   page.css();
   attemptSignIn(page, window);
-  page.head("用户登录");
+  page.head("用户登录", window.compact ? Tags::Lower : Tags::Capitals);
   page.write("{}", signInCheck(page.checkCodeOn));
 }
 
@@ -91,17 +90,16 @@ void signIn(Page& page, const Window& window) {
 void SignIn::body() {
   if (holds(Level::SignedIn)) write("{}", locationReply(Url(kBrowserWindow.homePage)));
   signIn(*this, kBrowserWindow);
-  openFrame(Layout::Public);
-  write("{}", signInForm(kBrowserWindow, checkCodeOn,
-                         actionButton("", "atc.gif", "退出", loadAction(Url("index.asp")))));
-  closeFrame();
+  showCredentialsPage(*this, signInBox(kBrowserWindow, checkCodeOn,
+                                       actionButton("", "atc.gif", "退出", loadAction(Url("index.asp")))));
 }
 
 void CompactSignIn::body() {
   signIn(*this, kNotifierWindow);
   write("</head>\n{}\n{}</body>\n</html>\n", kCompactBody,
-        signInForm(kNotifierWindow, checkCodeOn,
-                   actionButton("", "ct.gif", "重填", loadAction(Url(kNotifierWindow.signInPage)))));
+        credentialsForm(
+            signInBox(kNotifierWindow, checkCodeOn,
+                      actionButton("", "ct.gif", "重填", loadAction(Url(kNotifierWindow.signInPage))))));
 }
 
 }  // namespace vardello

@@ -69,7 +69,7 @@ test("units are chosen by department and one by one", () => withSite(async (site
   assert.match(await members.innerText("body"), /一中\s+二中/);
 }));
 
-test("the feedback limit takes whole hours, and the reset button empties the form", () => withSite(async (site) => {
+test("the feedback limit takes whole hours, and the reset button empties the form and offers all units again", () => withSite(async (site) => {
   const author = await authorAtForm(site);
   const {page} = author;
   await page.locator("[name=fksx]").pressSequentially("0a4.8");
@@ -81,11 +81,24 @@ test("the feedback limit takes whole hours, and the reset button empties the for
     await assertFields(author, {fksx: "36"});
   }
 
-  await chooseUnit(author, "一中");
+  const everyUnit = ["一中", "二中", "三中", "四中"];
+  assert.deepEqual(await unitsIn(author, "yuanshi"), everyUnit);
+  await author.fill({bm: "马克·吐温"});
+  await eventually(async () => assert.deepEqual(await unitsIn(author, "yuanshi"), ["三中"]));
+  await chooseUnit(author, "三中");
   await (await author.editor()).body.pressSequentially("正文");
   await page.click("[name=Submit2]");
-  await assertFields(author, {title: "", fksx: "", text_all: ""});
+  await assertFields(author, {title: "", fksx: "", text_all: "", bm: "no"});
   assert.deepEqual(await unitsIn(author, "jieshou"), []);
+  assert.deepEqual(await unitsIn(author, "yuanshi"), everyUnit);
+  await author.screenshot("reset");
+
+  // A choice whose answer is still on its way when the form is reset does not narrow the list afterwards.
+  await page.route("**/load.asp*", async (route) => setTimeout(() => route.continue().catch(() => {}), 500));
+  await author.fill({bm: "初中+高中"});
+  await page.click("[name=Submit2]");
+  await page.waitForTimeout(1000);
+  assert.deepEqual(await unitsIn(author, "yuanshi"), everyUnit);
 }));
 
 for (const backForwardCache of [false, true]) {

@@ -90,6 +90,23 @@ TEST_F(PageRuntime, AfterAFailureInAFragmentOrAFunctionThePageGoesOn) {
   EXPECT_THAT(sourceNamedBy(function, "runtime/pager.cpp"), HasSubstr("kDocumentTypes.all"));
 }
 
+TEST_F(PageRuntime, EachRunOfAFragmentInOnePageHasANameOfItsOwnAndAFunctionKeepsItsName) {
+  const Reply reply = run(
+      [](Page& page) {
+        const auto fail = [] { throw Failure(-7, "x"); };
+        page.css();  // as the document list writes the style block, and its reminder panel writes it again
+        for (const char* name : {"css", "top"}) page.fragment(name, fail);
+        page.routine("title", fail);
+        page.fragment("css", fail);
+        page.routine("title", fail);
+        page.write(" ");
+      },
+      "list.asp");
+  EXPECT_THAT(
+      between(reply.text, " Routine : ", " "),
+      ElementsAre("list.cssI_init2", "list.topI_init", "list.title", "list.cssI_init3", "list.title"));
+}
+
 TEST_F(PageRuntime, TheErrorLineShortensThePagesNameAndHidesALibrarysText) {
   const std::pair<const char*, std::string> names[] = {{"Print.asp", "print"},
                                                        {"images/GetCode.asp", "imagesgetcode"},
