@@ -37,8 +37,8 @@ void ArrivingRequests::opened(MHD_Connection& connection) {
 
   const std::lock_guard lock(mutex_);
   // Silent from the start is stalled all the same, so the wait for the first byte counts too.
-  auto& added = connections_.try_emplace(&connection, socket->connect_fd, std::move(address)).first->second;
-  arrive(added, Clock::now() + limits_.headers);
+  const Connection opening{.socket = socket->connect_fd, .address = std::move(address)};
+  arrive(connections_.try_emplace(&connection, opening).first->second, Clock::now() + limits_.headers);
 }
 
 void ArrivingRequests::requestBegun(MHD_Connection& connection) {

@@ -31,11 +31,10 @@ class HttpServer {
   ~HttpServer();
 
   // How many connections one address may have whose request is still arriving; more are closed on being
-  // accepted. It is an eighth of the connection limit (1,875 of the usual 15,000). An office whose units
-  // share one address has their notifiers idle between polls, which do not count, and a few requests of each
-  // unit in flight, which an eighth holds many times over; while an address that stalls all it may leaves
-  // seven eighths of the room to everyone else. Trusted proxies hold no share, since they bound their own
-  // clients.
+  // accepted. It is an eighth of the connection limit, 2,500 of at most 20,000. An office whose units share
+  // one address has their notifiers idle between polls, which do not count, and a few requests of each unit
+  // in flight, which an eighth holds many times over; while an address that stalls all it may leaves seven
+  // eighths of the room to everyone else. Trusted proxies hold no share, since they bound their own clients.
   std::size_t arrivingPerAddress() const;
 
  private:

@@ -115,7 +115,7 @@ Reply Socket::receiveReply() {
   std::string received;
   for (std::string more; !(more = receiveSome()).empty();) {
     received += more;
-    const Reply reply = Reply::parse(received);
+    Reply reply = Reply::parse(received);
     const auto length = parseInteger(reply.header("Content-Length"));
     if (reply.status != 0 && length && reply.bytes.size() >= static_cast<std::size_t>(*length)) return reply;
   }
