@@ -1,21 +1,28 @@
 """What many connections and large files cost. Each figure is the peak of a newly started server."""
 
+import math
 import os
 import random
 import resource
+import subprocess
+import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
+from contextlib import contextmanager
 from pathlib import Path
 
 from bench import BenchError, dataset, table
 from bench.client import Client
-from bench.load import CONNECTIONS, Target
+from bench.load import CONNECTIONS, THREADS, Target
 from bench.reading import PAGES, PUBLISHER, UNIT
 from bench.writing import BODY, TITLE
 
 CROWD = 5000
 CROWD_SECONDS = 15
 SIGNERS = 10
+# Units each have an address of their own, and the server holds each address to a share of the connections
+# whose request is still arriving; the crowd's connections are all opened at once.
+ADDRESSES = 8
 
 
 def open_sockets(server):
@@ -42,16 +49,32 @@ def publish_and_sign(site, server, account, until):
     return published
 
 
+@contextmanager
+def loopback_addresses(count):
+    """Yields, for each of so many loopback addresses, what makes wrk connect from it."""
+    with tempfile.TemporaryDirectory(prefix="vardello-bench-") as folder:
+        library = Path(folder) / "source_address.so"
+        source = Path(__file__).with_name("source_address.c")
+        subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", library, source, "-ldl"], check=True)
+        yield [{"LD_PRELOAD": str(library), "SOURCE_ADDRESS": f"127.0.0.{2 + index}"} for index in range(count)]
+
+
 def measure_crowd(_small, large):
     """Half the connections poll as notifiers do and half read the list, all without a pause."""
     most_files = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
     resource.setrlimit(resource.RLIMIT_NOFILE, (most_files, most_files))
-    with large.serve() as server, ThreadPoolExecutor(max_workers=16) as pool:
+    workers = ADDRESSES + len(dataset.PUBLISHERS)
+    with loopback_addresses(ADDRESSES) as addresses, large.serve() as server, ThreadPoolExecutor(workers) as pool:
         targets = [
             Target(server.port, "zxPLOVA.asp", [UNIT.unit, "本次查询时间"], UNIT.name),
             Target(server.port, "qtlist.asp", ["签收详情", "页次", "</html>"]),
         ]
-        loads = [pool.submit(target.run, CROWD_SECONDS, CROWD // len(targets)) for target in targets]
+        # About as many threads in all as one wrk for each page would have.
+        threads = math.ceil(THREADS * len(targets) / ADDRESSES)
+        loads = [
+            pool.submit(targets[index % len(targets)].run, CROWD_SECONDS, CROWD // ADDRESSES, True, threads, address)
+            for index, address in enumerate(addresses)
+        ]
         writers = [
             pool.submit(publish_and_sign, large, server, account, lambda: all(load.done() for load in loads))
             for account in dataset.PUBLISHERS

@@ -35,10 +35,12 @@ class Target:
         self._request.append(f"http://127.0.0.1:{port}/{path}")
         self._bytes_each = None
 
-    def run(self, seconds, connections=CONNECTIONS, checked=True):
-        command = ["wrk", f"-t{THREADS}", f"-c{connections}", f"-d{seconds}s", "--timeout=10s"]
+    def run(self, seconds, connections=CONNECTIONS, checked=True, threads=THREADS, environment=None):
+        """`environment` is added to wrk's own."""
+        command = ["wrk", f"-t{threads}", f"-c{connections}", f"-d{seconds}s", "--timeout=10s"]
         command += ["-s", Path(__file__).with_name("report.lua"), *self._request]
-        output = subprocess.check_output(command + (self._texts if checked else []), text=True)
+        environment = os.environ | (environment or {})
+        output = subprocess.check_output(command + (self._texts if checked else []), text=True, env=environment)
         return Run(**json.loads(output.splitlines()[-1]))
 
     def check_under_load(self):

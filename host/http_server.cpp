@@ -14,6 +14,7 @@ namespace {
 // Holds a request's line and headers, and so bounds them; every open connection costs this much.
 constexpr std::size_t kConnectionMemory = 24576;
 constexpr auto kTimeToFinish = std::chrono::seconds(20);
+constexpr unsigned kAddressShare = 8;  // see arrivingPerAddress()
 
 // Every unit's notifier keeps a connection, so the usual limit of 1024 open files would be met soon.
 unsigned makeRoomForConnections() {
@@ -28,16 +29,23 @@ unsigned makeRoomForConnections() {
 
 }  // namespace
 
-HttpServer::HttpServer(Site& site, Listener listener, std::chrono::seconds patience) : site_(site) {
+HttpServer::HttpServer(Site& site, Listener listener, ClientPatience patience)
+    : site_(site),
+      connectionLimit_(makeRoomForConnections()),
+      arriving_({.silence = patience.silence,
+                 .headers = patience.headers,
+                 .perAddress = arrivingPerAddress(),
+                 .exempt = site.server.settings.ProxyAddresses}) {
   // Even on a small machine, since a thread that waits for the disk serves nobody.
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 4U, 16U);
   // clang-format off
-  daemon_ = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr, onProgress, this,
+  daemon_ = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC, 0, onAccept, this, onProgress, this,
       MHD_OPTION_LISTEN_SOCKET, listener.socket.release(),
       MHD_OPTION_THREAD_POOL_SIZE, threads,
-      MHD_OPTION_CONNECTION_LIMIT, makeRoomForConnections(),
+      MHD_OPTION_CONNECTION_LIMIT, connectionLimit_,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
-      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(patience.count()),
+      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(patience.silence.count()),
+      MHD_OPTION_NOTIFY_CONNECTION, onConnection, this,
       MHD_OPTION_URI_LOG_CALLBACK, onRequestLine, this,
       MHD_OPTION_NOTIFY_COMPLETED, onCompleted, this,
       MHD_OPTION_END);
@@ -54,16 +62,35 @@ HttpServer::~HttpServer() {
   MHD_stop_daemon(daemon_);
 }
 
+std::size_t HttpServer::arrivingPerAddress() const { return connectionLimit_ / kAddressShare; }
+
+MHD_Result HttpServer::onAccept(void* self, const sockaddr* address, socklen_t) {
+  return static_cast<HttpServer*>(self)->arriving_.admits(*address) ? MHD_YES : MHD_NO;
+}
+
+void HttpServer::onConnection(void* self, MHD_Connection* connection, void**,
+                              MHD_ConnectionNotificationCode code) {
+  auto& arriving = static_cast<HttpServer*>(self)->arriving_;
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+    arriving.opened(*connection);
+  } else {
+    arriving.closed(*connection);
+  }
+}
+
 // Only here is the target seen as it was sent; libmicrohttpd's own decoding knows neither GBK nor `%u`.
 void* HttpServer::onRequestLine(void* self, const char* target, MHD_Connection* connection) {
   auto& server = *static_cast<HttpServer*>(self);
+  server.arriving_.requestBegun(*connection);
   if (server.stopping_ || target == nullptr) return nullptr;
   ++server.running_;
   return new Exchange(server.site_, *connection, target);
 }
 
-MHD_Result HttpServer::onProgress(void* self, MHD_Connection*, const char*, const char* method, const char*,
-                                  const char* bytes, std::size_t* size, void** exchange) {
+// First called when the headers are all there.
+MHD_Result HttpServer::onProgress(void* self, MHD_Connection* connection, const char*, const char* method,
+                                  const char*, const char* bytes, std::size_t* size, void** exchange) {
+  static_cast<HttpServer*>(self)->arriving_.headersArrived(*connection);
   if (*exchange == nullptr) return MHD_NO;
   try {
     return static_cast<Exchange*>(*exchange)->proceed(method, {bytes, std::exchange(*size, 0)}) ? MHD_YES
@@ -74,7 +101,9 @@ MHD_Result HttpServer::onProgress(void* self, MHD_Connection*, const char*, cons
   }
 }
 
-void HttpServer::onCompleted(void* self, MHD_Connection*, void** exchange, MHD_RequestTerminationCode) {
+void HttpServer::onCompleted(void* self, MHD_Connection* connection, void** exchange,
+                             MHD_RequestTerminationCode) {
+  static_cast<HttpServer*>(self)->arriving_.requestEnded(*connection);
   if (*exchange == nullptr) return;
   delete static_cast<Exchange*>(std::exchange(*exchange, nullptr));
   --static_cast<HttpServer*>(self)->running_;

@@ -5,31 +5,53 @@
 #include <atomic>
 #include <chrono>
 
+#include "host/arriving_requests.h"
 #include "host/listener.h"
 #include "host/site.h"
 
 namespace vardello {
 
+// How long the server waits for a client.
+struct ClientPatience {
+  // A connection on which nothing moves for so long is closed.
+  std::chrono::seconds silence{60};
+  // A request whose line and headers are not all there so long after its first byte is closed, however it
+  // trickles. A browser on the slowest line sends them, a few kilobytes, in a fraction of this.
+  std::chrono::seconds headers{40};
+};
+
 // Serves a site over HTTP, on a pool of threads, for as long as it lives. No thread ever waits for a client.
 class HttpServer {
  public:
-  // A connection on which nothing moves for `patience` is closed.
-  HttpServer(Site& site, Listener listener, std::chrono::seconds patience = std::chrono::seconds(60));
+  HttpServer(Site& site, Listener listener, ClientPatience patience = {});
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
   // Takes no more requests, and gives those that have begun some time to finish.
   ~HttpServer();
 
+  // How many connections one address may have whose request is still arriving; more are closed on being
+  // accepted. It is an eighth of the connection limit, 2,500 of at most 20,000. An office whose units share
+  // one address has their notifiers idle between polls, which do not count, and a few requests of each unit
+  // in flight, which an eighth holds many times over; while an address that stalls all it may leaves seven
+  // eighths of the room to everyone else. Trusted proxies hold no share, since they bound their own clients.
+  std::size_t arrivingPerAddress() const;
+
  private:
+  static MHD_Result onAccept(void* self, const sockaddr* address, socklen_t);
+  static void onConnection(void* self, MHD_Connection* connection, void**,
+                           MHD_ConnectionNotificationCode code);
   static void* onRequestLine(void* self, const char* target, MHD_Connection* connection);
-  static MHD_Result onProgress(void* self, MHD_Connection*, const char*, const char* method, const char*,
-                               const char* bytes, std::size_t* size, void** exchange);
-  static void onCompleted(void* self, MHD_Connection*, void** exchange, MHD_RequestTerminationCode);
+  static MHD_Result onProgress(void* self, MHD_Connection* connection, const char*, const char* method,
+                               const char*, const char* bytes, std::size_t* size, void** exchange);
+  static void onCompleted(void* self, MHD_Connection* connection, void** exchange,
+                          MHD_RequestTerminationCode);
 
   Site& site_;
   std::atomic<bool> stopping_ = false;
   std::atomic<int> running_ = 0;
+  const unsigned connectionLimit_;
+  ArrivingRequests arriving_;
   MHD_Daemon* daemon_ = nullptr;
 };
 

@@ -1,6 +1,8 @@
 // The host, over a real socket.
 #include <fmt/format.h>
 
+#include <thread>
+
 #include "host/charset.h"
 #include "tests/support/test_site.h"
 
@@ -153,6 +155,45 @@ TEST(StalledRequest, IsClosedInTheEnd) {
   EXPECT_THAT(socket.receiveAll(), IsEmpty());
   socket.send("Connection: close\r\n\r\n");
   EXPECT_THAT(socket.receiveAll(), IsEmpty());
+}
+
+// Sends a header line every moment, so that the connection never falls silent, until the server closes it.
+// Returns how long that took from `begun`.
+std::chrono::steady_clock::duration trickledUntilClosed(Socket& socket,
+                                                        std::chrono::steady_clock::time_point begun) {
+  std::jthread trickle([&](const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
+      socket.send("X-More: 1\r\n");
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  });
+  EXPECT_THAT(socket.receiveAll(), IsEmpty());
+  return std::chrono::steady_clock::now() - begun;
+}
+
+TEST(StalledRequest, IsClosedAtItsDeadlineHoweverItTrickles) {
+  constexpr auto kDeadline = std::chrono::seconds(2);
+  constexpr auto kLate = kDeadline + std::chrono::seconds(3);
+  const TestSite site({.patience = std::chrono::seconds(4), .headerPatience = kDeadline});
+  constexpr std::string_view kRequest = "GET /admin.asp HTTP/1.1\r\nHost: a\r\n\r\n";
+
+  // A new connection's deadline counts from its opening, since an attacker could just stay silent.
+  auto begun = std::chrono::steady_clock::now();
+  Socket fresh(site.port());
+  fresh.send("GET /admin.asp HTTP/1.1\r\n");
+  EXPECT_THAT(trickledUntilClosed(fresh, begun), AllOf(::testing::Ge(kDeadline), ::testing::Lt(kLate)));
+
+  // A kept-alive connection is idle for longer than the deadline, which only silence ends; its next request
+  // counts from its line.
+  Socket kept(site.port());
+  kept.send(kRequest);
+  EXPECT_EQ(kept.receiveReply().status, 200);
+  std::this_thread::sleep_for(kDeadline + std::chrono::milliseconds(500));
+  kept.send(kRequest);
+  EXPECT_EQ(kept.receiveReply().status, 200);
+  begun = std::chrono::steady_clock::now();
+  kept.send("GET /admin.asp HTTP/1.1\r\n");
+  EXPECT_THAT(trickledUntilClosed(kept, begun), AllOf(::testing::Ge(kDeadline), ::testing::Lt(kLate)));
 }
 
 TEST_F(Http, NoValueAddsAResponseHeader) {

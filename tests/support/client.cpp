@@ -111,6 +111,17 @@ std::string Socket::receiveAll() {
   return received;
 }
 
+Reply Socket::receiveReply() {
+  std::string received;
+  for (std::string more; !(more = receiveSome()).empty();) {
+    received += more;
+    Reply reply = Reply::parse(received);
+    const auto length = parseInteger(reply.header("Content-Length"));
+    if (reply.status != 0 && length && reply.bytes.size() >= static_cast<std::size_t>(*length)) return reply;
+  }
+  return {};
+}
+
 std::string formEncoded(std::string_view text) {
   std::string escaped;
   for (const unsigned char byte : asBrowserSends(text)) {

@@ -41,6 +41,9 @@ class Socket {
   // Until the server closes the connection.
   std::string receiveAll();
 
+  // One whole answer, on a connection that the server keeps open; a reply of status 0 when it closes first.
+  Reply receiveReply();
+
  private:
   FileDescriptor socket_;
 };

@@ -45,7 +45,7 @@ TestSite::TestSite(const Options& options) : pages_(createPageComponent()) {
 
   Listener listener(options.listen);
   port_ = listener.port;
-  http_.emplace(*site_, std::move(listener), options.patience);
+  http_.emplace(*site_, std::move(listener), ClientPatience{options.patience, options.headerPatience});
 
   sql("INSERT INTO leixing (类型) VALUES ('通知'), ('通报'); INSERT INTO bumeng (部门) VALUES ('机关'), "
       "('学校')");

@@ -68,13 +68,15 @@ class TestSite {
     std::string settings;  // further lines of vardello.ini
     std::string listen = "127.0.0.1:0";
     std::filesystem::path siteFolder = VARDELLO_SITE_FOLDER;
-    std::chrono::seconds patience{60};
+    std::chrono::seconds patience = ClientPatience{}.silence;
+    std::chrono::seconds headerPatience = ClientPatience{}.headers;
   };
 
   TestSite() : TestSite(Options{}) {}
   explicit TestSite(const Options& options);
 
   int port() const { return port_; }
+  const HttpServer& http() const { return *http_; }
   const Server& server() const { return site_->server; }
   MemoryBudget& strangersMemory() { return site_->strangersMemory; }
   SessionStore& sessions() { return site_->sessions; }

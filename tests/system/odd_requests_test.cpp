@@ -134,5 +134,51 @@ TEST_F(OddRequests, StrangersWhoHoldAllTheirMemoryKeepOutOnlyOtherStrangersLarge
   EXPECT_THAT(visitor.get(view), Shows(large.body));
 }
 
+// As many stalled connections from one address as it may have, and more.
+class StalledCrowd : public ::testing::Test {
+ protected:
+  static constexpr std::size_t kBeyond = 40;  // more than the threads that may each let one more in at once
+
+  std::vector<Socket> stall(const std::string& from) const {
+    std::vector<Socket> stalled;
+    for (std::size_t i = 0; i < share + kBeyond; ++i) {
+      stalled.emplace_back(site.port(), from).send("GET /admin.asp HTTP/1.1\r\n");
+    }
+    return stalled;
+  }
+
+  // How many of them, once they end their requests, are answered.
+  static std::size_t answered(std::vector<Socket>& stalled) {
+    for (Socket& socket : stalled) socket.send("Connection: close\r\n\r\n");
+    return std::ranges::count_if(
+        stalled, [](Socket& socket) { return Reply::parse(socket.receiveAll()).status == 200; });
+  }
+
+  TestSite site{{.settings = "ProxyAddresses = 127.0.0.4\n"}};
+  const std::size_t share = site.http().arrivingPerAddress();
+};
+
+TEST_F(StalledCrowd, TakesOnlyItsShareAndLeavesTheRestToOthers) {
+  std::vector<Socket> stalled = stall("127.0.0.3");
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_EQ(site.visitor("127.0.0.2").get("admin.asp").status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+
+  // A trusted proxy bounds its own clients.
+  std::vector<Socket> forwarded = stall("127.0.0.4");
+  EXPECT_THAT(answered(stalled), AllOf(::testing::Ge(share), ::testing::Lt(share + kBeyond)));
+  EXPECT_EQ(answered(forwarded), share + kBeyond);
+}
+
+TEST_F(StalledCrowd, OfKeptAliveConnectionsThatAreIdleHoldsNoShare) {
+  // An office whose units share one address, each with its notifier's connection open.
+  std::vector<Socket> notifiers;
+  for (std::size_t i = 0; i < share + kBeyond; ++i) {
+    notifiers.emplace_back(site.port(), "127.0.0.5").send("GET /admin.asp HTTP/1.1\r\nHost: a\r\n\r\n");
+    ASSERT_EQ(notifiers.back().receiveReply().status, 200);
+  }
+  EXPECT_EQ(site.visitor("127.0.0.5").get("admin.asp").status, 200);
+}
+
 }  // namespace
 }  // namespace vardello::testing
