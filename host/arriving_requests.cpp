@@ -1,6 +1,7 @@
 #include "host/arriving_requests.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "host/client_address.h"
@@ -15,18 +16,32 @@ constexpr auto kSweepPeriod = std::chrono::seconds(1);
 
 ArrivingRequests::ArrivingRequests(Limits limits)
     : limits_(std::move(limits)), sweeper_([this](const std::stop_token& stop) {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(sweeperMutex_);
         while (!sweeping_.wait_for(lock, stop, kSweepPeriod, [&] { return stop.stop_requested(); })) {
-          closeOverdue();
+          const auto now = Clock::now();
+          for (Shard& shard : shards_) {
+            const std::lock_guard shardLock(shard.mutex);
+            shard.closeOverdue(now);
+          }
         }
       }) {}
+
+ArrivingRequests::Shard& ArrivingRequests::shardOf(const MHD_Connection& connection) {
+  // The daemon's connections lie in memory far enough apart that the low bits say nothing.
+  const auto bits = reinterpret_cast<std::uintptr_t>(&connection);
+  return shards_[(bits >> 4 ^ bits >> 12) % shards_.size()];
+}
 
 bool ArrivingRequests::admits(const sockaddr& address) const {
   const std::string text = addressText(address);
   if (std::ranges::find(limits_.exempt, text) != limits_.exempt.end()) return true;
-  const std::lock_guard lock(mutex_);
-  const auto found = arrivingFrom_.find(text);
-  return found == arrivingFrom_.end() || found->second < limits_.perAddress;
+  std::size_t arriving = 0;
+  for (Shard& shard : shards_) {
+    const std::lock_guard lock(shard.mutex);
+    const auto found = shard.arrivingFrom.find(text);
+    if (found != shard.arrivingFrom.end()) arriving += found->second;
+  }
+  return arriving < limits_.perAddress;
 }
 
 void ArrivingRequests::opened(MHD_Connection& connection) {
@@ -35,61 +50,66 @@ void ArrivingRequests::opened(MHD_Connection& connection) {
   std::string address = addressText(*peer->client_addr);
   if (std::ranges::find(limits_.exempt, address) != limits_.exempt.end()) address.clear();
 
-  const std::lock_guard lock(mutex_);
+  Shard& shard = shardOf(connection);
+  const std::lock_guard lock(shard.mutex);
   // Silent from the start is stalled all the same, so the wait for the first byte counts too.
-  const Connection opening{.socket = socket->connect_fd, .address = std::move(address)};
-  arrive(connections_.try_emplace(&connection, opening).first->second, Clock::now() + limits_.headers);
+  auto& added =
+      shard.connections.try_emplace(&connection, socket->connect_fd, std::move(address)).first->second;
+  shard.arrive(added, Clock::now() + limits_.headers);
 }
 
 void ArrivingRequests::requestBegun(MHD_Connection& connection) {
-  const std::lock_guard lock(mutex_);
-  const auto found = connections_.find(&connection);
-  if (found == connections_.end() || found->second.arriving) return;
-  arrive(found->second, Clock::now() + limits_.headers);
+  Shard& shard = shardOf(connection);
+  const std::lock_guard lock(shard.mutex);
+  const auto found = shard.connections.find(&connection);
+  if (found == shard.connections.end() || found->second.arriving) return;
+  shard.arrive(found->second, Clock::now() + limits_.headers);
 }
 
 void ArrivingRequests::headersArrived(MHD_Connection& connection) {
-  const std::lock_guard lock(mutex_);
-  const auto found = connections_.find(&connection);
-  if (found == connections_.end() || !found->second.arriving) return;
-  stopArriving(found->second);
+  Shard& shard = shardOf(connection);
+  const std::lock_guard lock(shard.mutex);
+  const auto found = shard.connections.find(&connection);
+  if (found == shard.connections.end() || !found->second.arriving) return;
+  shard.stopArriving(found->second);
   found->second.deadline.reset();  // what follows is the daemon's to time
 }
 
 void ArrivingRequests::requestEnded(MHD_Connection& connection) {
-  const std::lock_guard lock(mutex_);
-  const auto found = connections_.find(&connection);
-  if (found == connections_.end()) return;
-  stopArriving(found->second);
+  Shard& shard = shardOf(connection);
+  const std::lock_guard lock(shard.mutex);
+  const auto found = shard.connections.find(&connection);
+  if (found == shard.connections.end()) return;
+  shard.stopArriving(found->second);
   found->second.deadline = Clock::now() + limits_.silence + limits_.headers;
 }
 
 void ArrivingRequests::closed(MHD_Connection& connection) {
-  const std::lock_guard lock(mutex_);
-  const auto found = connections_.find(&connection);
-  if (found == connections_.end()) return;
-  stopArriving(found->second);
-  connections_.erase(found);
+  Shard& shard = shardOf(connection);
+  const std::lock_guard lock(shard.mutex);
+  const auto found = shard.connections.find(&connection);
+  if (found == shard.connections.end()) return;
+  shard.stopArriving(found->second);
+  shard.connections.erase(found);
 }
 
-void ArrivingRequests::arrive(Connection& connection, Clock::time_point deadline) {
+void ArrivingRequests::Shard::arrive(Connection& connection, Clock::time_point deadline) {
   connection.arriving = true;
   connection.deadline = deadline;
-  if (!connection.address.empty()) ++arrivingFrom_[connection.address];
+  if (!connection.address.empty()) ++arrivingFrom[connection.address];
 }
 
-void ArrivingRequests::stopArriving(Connection& connection) {
+void ArrivingRequests::Shard::stopArriving(Connection& connection) {
   if (!std::exchange(connection.arriving, false) || connection.address.empty()) return;
-  const auto count = arrivingFrom_.find(connection.address);
-  if (--count->second == 0) arrivingFrom_.erase(count);
+  const auto count = arrivingFrom.find(connection.address);
+  if (--count->second == 0) arrivingFrom.erase(count);
 }
 
 // The daemon closes a connection whose socket has been shut down as one that its client has left. The socket
 // is still open here, since the daemon reports a connection closed before it closes the socket, and that
-// report waits for the lock.
-void ArrivingRequests::closeOverdue() {
-  const auto now = Clock::now();
-  for (auto& [_, connection] : connections_) {
+// report waits for the shard's lock.
+void ArrivingRequests::Shard::closeOverdue(Clock::time_point now) {
+  for (auto& [_, connection] : connections) {
     if (connection.deadline && *connection.deadline <= now) {
       ::shutdown(connection.socket, SHUT_RDWR);
       connection.deadline.reset();

@@ -3,6 +3,7 @@
 #include <microhttpd.h>
 #include <sys/socket.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -25,7 +26,9 @@ namespace vardello {
 // closed too when its headers are not there `silence` plus `headers` after the previous answer.
 //
 // libmicrohttpd's threads report to it, and a thread of its own closes the overdue connections, so it is
-// safe across threads. It must outlive the daemon that reports to it.
+// safe across threads. Every request is reported several times, so the connections are spread over shards,
+// each with a lock of its own, that the threads do not queue for. It must outlive the daemon that reports to
+// it.
 class ArrivingRequests {
  public:
   struct Limits {
@@ -59,14 +62,21 @@ class ArrivingRequests {
     std::optional<Clock::time_point> deadline;
   };
 
-  void arrive(Connection& connection, Clock::time_point deadline);
-  void stopArriving(Connection& connection);
-  void closeOverdue();
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_map<const MHD_Connection*, Connection> connections;
+    std::unordered_map<std::string, std::size_t> arrivingFrom;  // of this shard's connections
+
+    void arrive(Connection& connection, Clock::time_point deadline);
+    void stopArriving(Connection& connection);
+    void closeOverdue(Clock::time_point now);
+  };
+
+  Shard& shardOf(const MHD_Connection& connection);
 
   const Limits limits_;
-  mutable std::mutex mutex_;
-  std::unordered_map<const MHD_Connection*, Connection> connections_;
-  std::unordered_map<std::string, std::size_t> arrivingFrom_;
+  mutable std::array<Shard, 16> shards_;
+  std::mutex sweeperMutex_;
   std::condition_variable_any sweeping_;
   std::jthread sweeper_;  // last, so that it stops before the rest goes
 };
