@@ -53,9 +53,9 @@ void ArrivingRequests::opened(MHD_Connection& connection) {
   Shard& shard = shardOf(connection);
   const std::lock_guard lock(shard.mutex);
   // Silent from the start is stalled all the same, so the wait for the first byte counts too.
-  auto& added =
-      shard.connections.try_emplace(&connection, socket->connect_fd, std::move(address)).first->second;
-  shard.arrive(added, Clock::now() + limits_.headers);
+  const Connection opening{.socket = socket->connect_fd, .address = std::move(address)};
+  shard.arrive(shard.connections.try_emplace(&connection, opening).first->second,
+               Clock::now() + limits_.headers);
 }
 
 void ArrivingRequests::requestBegun(MHD_Connection& connection) {
