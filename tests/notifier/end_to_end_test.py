@@ -117,6 +117,9 @@ class Day(unittest.TestCase):
         self.reload()
         self.tindrel.confirm_box(PAGE_ALERT, "已被禁止访问")
         self.screen.wait_until_gone(WINDOW)
+        # Hidden, not closed: the page counts its window as closed, and so leads it nowhere else.
+        self.assertTrue(self.tindrel.evaluate(WINDOW, "window.closed"))
+        self.assertTrue(self.tindrel.evaluate(WINDOW, "location.href").startswith(self.site.address))
 
     def exit_from_the_icon(self):
         self.screen.click_icon(LEFT)
