@@ -1,6 +1,5 @@
 #include "host/arriving_requests.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -34,7 +33,7 @@ ArrivingRequests::Shard& ArrivingRequests::shardOf(const MHD_Connection& connect
 
 bool ArrivingRequests::admits(const sockaddr& address) const {
   const std::string text = addressText(address);
-  if (std::ranges::find(limits_.exempt, text) != limits_.exempt.end()) return true;
+  if (isTrustedProxy(text, limits_.exempt)) return true;
   std::size_t arriving = 0;
   for (Shard& shard : shards_) {
     const std::lock_guard lock(shard.mutex);
@@ -48,7 +47,7 @@ void ArrivingRequests::opened(MHD_Connection& connection) {
   const auto* const socket = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   const auto* const peer = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
   std::string address = addressText(*peer->client_addr);
-  if (std::ranges::find(limits_.exempt, address) != limits_.exempt.end()) address.clear();
+  if (isTrustedProxy(address, limits_.exempt)) address.clear();
 
   Shard& shard = shardOf(connection);
   const std::lock_guard lock(shard.mutex);
@@ -58,39 +57,40 @@ void ArrivingRequests::opened(MHD_Connection& connection) {
                Clock::now() + limits_.headers);
 }
 
-void ArrivingRequests::requestBegun(MHD_Connection& connection) {
+template <class Change>
+void ArrivingRequests::withEntry(MHD_Connection& connection, Change change) {
   Shard& shard = shardOf(connection);
   const std::lock_guard lock(shard.mutex);
   const auto found = shard.connections.find(&connection);
-  if (found == shard.connections.end() || found->second.arriving) return;
-  shard.arrive(found->second, Clock::now() + limits_.headers);
+  if (found != shard.connections.end()) change(shard, found->second);
+}
+
+void ArrivingRequests::requestBegun(MHD_Connection& connection) {
+  withEntry(connection, [&](Shard& shard, Connection& entry) {
+    if (!entry.arriving) shard.arrive(entry, Clock::now() + limits_.headers);
+  });
 }
 
 void ArrivingRequests::headersArrived(MHD_Connection& connection) {
-  Shard& shard = shardOf(connection);
-  const std::lock_guard lock(shard.mutex);
-  const auto found = shard.connections.find(&connection);
-  if (found == shard.connections.end() || !found->second.arriving) return;
-  shard.stopArriving(found->second);
-  found->second.deadline.reset();  // what follows is the daemon's to time
+  withEntry(connection, [](Shard& shard, Connection& entry) {
+    if (!entry.arriving) return;
+    shard.stopArriving(entry);
+    entry.deadline.reset();  // what follows is the daemon's to time
+  });
 }
 
 void ArrivingRequests::requestEnded(MHD_Connection& connection) {
-  Shard& shard = shardOf(connection);
-  const std::lock_guard lock(shard.mutex);
-  const auto found = shard.connections.find(&connection);
-  if (found == shard.connections.end()) return;
-  shard.stopArriving(found->second);
-  found->second.deadline = Clock::now() + limits_.silence + limits_.headers;
+  withEntry(connection, [&](Shard& shard, Connection& entry) {
+    shard.stopArriving(entry);
+    entry.deadline = Clock::now() + limits_.silence + limits_.headers;
+  });
 }
 
 void ArrivingRequests::closed(MHD_Connection& connection) {
-  Shard& shard = shardOf(connection);
-  const std::lock_guard lock(shard.mutex);
-  const auto found = shard.connections.find(&connection);
-  if (found == shard.connections.end()) return;
-  shard.stopArriving(found->second);
-  shard.connections.erase(found);
+  withEntry(connection, [&](Shard& shard, Connection& entry) {
+    shard.stopArriving(entry);
+    shard.connections.erase(&connection);
+  });
 }
 
 void ArrivingRequests::Shard::arrive(Connection& connection, Clock::time_point deadline) {

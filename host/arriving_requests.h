@@ -73,6 +73,9 @@ class ArrivingRequests {
   };
 
   Shard& shardOf(const MHD_Connection& connection);
+  // Changes the connection's entry under its shard's lock; does nothing for one that was never opened here.
+  template <class Change>
+  void withEntry(MHD_Connection& connection, Change change);
 
   const Limits limits_;
   mutable std::array<Shard, 16> shards_;

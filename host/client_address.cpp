@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "platform/request.h"
 #include "platform/text.h"
 
 namespace vardello {
@@ -39,25 +38,31 @@ std::optional<std::string> canonicalAddress(std::string_view text) {
   return std::nullopt;
 }
 
+bool isTrustedProxy(std::string_view peer, const std::vector<std::string>& proxies) {
+  return std::ranges::find(proxies, peer) != proxies.end();
+}
+
 std::string clientAddress(const std::string& peer, std::string_view forwardedFor,
                           const std::vector<std::string>& proxies) {
   std::string client = peer;
   auto hops = split(forwardedFor, ",");
-  for (; !hops.empty() && std::ranges::find(proxies, client) != proxies.end(); hops.pop_back()) {
+  for (; !hops.empty() && isTrustedProxy(client, proxies); hops.pop_back()) {
     const std::string hop = trim(hops.back());
     if (!hop.empty()) client = canonicalAddress(hop).value_or(hop);
   }
   return client;
 }
 
-std::string siteOrigin(const AskedFor& asked, bool byTrustedProxy) {
-  // A proxy that was passed through more than one proxy lists them all; the first is the browser's.
+std::string siteOrigin(const Fields& headers, bool byTrustedProxy) {
+  // A request that passed through more than one proxy names them all; the first is the browser's.
   const auto first = [](std::string_view values) { return trim(split(values, ",").front()); };
   std::string scheme = "http";
-  std::string host(trim(asked.host));
+  std::string host = trim(headers.find("Host").value_or(""));
   if (byTrustedProxy) {
-    if (!trim(asked.forwardedProto).empty()) scheme = first(asked.forwardedProto);
-    if (!trim(asked.forwardedHost).empty()) host = first(asked.forwardedHost);
+    const std::string proto = headers.find("X-Forwarded-Proto").value_or("");
+    const std::string forwardedHost = headers.find("X-Forwarded-Host").value_or("");
+    if (!trim(proto).empty()) scheme = first(proto);
+    if (!trim(forwardedHost).empty()) host = first(forwardedHost);
   }
   if (host.empty()) return "";
   return originOf(fmt::format("{}://{}", scheme, host));

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/request.h"
+
 namespace vardello {
 
 // The address without its port. An IPv4 client of a dual-stack socket is written in dotted form.
@@ -15,6 +17,9 @@ std::string addressText(const sockaddr& address);
 // The address as `addressText` would write it, or nothing when the text is no address.
 std::optional<std::string> canonicalAddress(std::string_view text);
 
+// Whether the peer is one of the reverse proxies whose forwarded headers are believed.
+bool isTrustedProxy(std::string_view peer, const std::vector<std::string>& proxies);
+
 // Who is really asking. Each trusted proxy appends the address that it was called from, and all that stands
 // before may be forged; so the list is read from its end, to the first address that is no trusted proxy.
 std::string clientAddress(const std::string& peer, std::string_view forwardedFor,
@@ -22,11 +27,6 @@ std::string clientAddress(const std::string& peer, std::string_view forwardedFor
 
 // The origin under which the visitor's browser sees this site: the host that it asked for, over plain HTTP.
 // A trusted proxy that forwards another scheme or host says so in X-Forwarded-Proto and X-Forwarded-Host.
-struct AskedFor {
-  std::string_view host;
-  std::string_view forwardedProto;
-  std::string_view forwardedHost;
-};
-std::string siteOrigin(const AskedFor& asked, bool byTrustedProxy);
+std::string siteOrigin(const Fields& headers, bool byTrustedProxy);
 
 }  // namespace vardello

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-
 #include "host/charset.h"
 #include "host/client_address.h"
 #include "platform/gbk.h"
@@ -88,11 +86,7 @@ void Exchange::readHeaders() {
   request_.REMOTE_ADDR = addressText(*peer->client_addr);
   const auto& proxies = site_.server.settings.ProxyAddresses;
   request_.REMOTE_HOST = clientAddress(request_.REMOTE_ADDR, request_.header("X-Forwarded-For"), proxies);
-  const std::string host = request_.header("Host");
-  const std::string forwardedProto = request_.header("X-Forwarded-Proto");
-  const std::string forwardedHost = request_.header("X-Forwarded-Host");
-  request_.origin = siteOrigin({host, forwardedProto, forwardedHost},
-                               std::ranges::find(proxies, request_.REMOTE_ADDR) != proxies.end());
+  request_.origin = siteOrigin(request_.headers, isTrustedProxy(request_.REMOTE_ADDR, proxies));
 }
 
 MemoryBudget& Exchange::memory() const {
