@@ -47,8 +47,10 @@ std::string clientAddress(const std::string& peer, std::string_view forwardedFor
   std::string client = peer;
   auto hops = split(forwardedFor, ",");
   for (; !hops.empty() && isTrustedProxy(client, proxies); hops.pop_back()) {
-    const std::string hop = trim(hops.back());
-    if (!hop.empty()) client = canonicalAddress(hop).value_or(hop);
+    // What is no address cannot have come from a proxy, so the walk ends at the last one that was.
+    const auto hop = canonicalAddress(trim(hops.back()));
+    if (!hop) break;
+    client = *hop;
   }
   return client;
 }
@@ -66,6 +68,21 @@ std::string siteOrigin(const Fields& headers, bool byTrustedProxy) {
   }
   if (host.empty()) return "";
   return originOf(fmt::format("{}://{}", scheme, host));
+}
+
+std::string hostOf(std::string_view origin) {
+  const auto schemeEnd = origin.find("://");
+  std::string_view host = schemeEnd == std::string_view::npos ? origin : origin.substr(schemeEnd + 3);
+  const auto portStart = host.find(':', host.starts_with('[') ? host.find(']') : 0);
+  host = host.substr(0, portStart);
+  if (host.ends_with('.')) host.remove_suffix(1);
+  return lowerCase(host);
+}
+
+bool answersTo(std::string_view origin, const std::vector<std::string>& hostNames) {
+  const std::string host = hostOf(origin);
+  return host.empty() || host == "localhost" || host.starts_with('[') || canonicalAddress(host) ||
+         std::ranges::find(hostNames, host) != hostNames.end();
 }
 
 }  // namespace vardello

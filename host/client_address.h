@@ -29,4 +29,15 @@ std::string clientAddress(const std::string& peer, std::string_view forwardedFor
 // A trusted proxy that forwards another scheme or host says so in X-Forwarded-Proto and X-Forwarded-Host.
 std::string siteOrigin(const Fields& headers, bool byTrustedProxy);
 
+// The host of an origin such as `siteOrigin` gives, without its port or a final dot; an IPv6 address keeps
+// its brackets.
+std::string hostOf(std::string_view origin);
+
+// Whether the site answers a request for this origin. A page under a name of somebody else's, made to resolve
+// to the site's address, would be the site's own origin to a browser, and could read through a visitor what
+// the address gate keeps from its author. So only the listed names are answered, besides addresses and
+// localhost, which no outsider can make a browser use for a site of theirs. No host at all is answered too,
+// since a browser always names one.
+bool answersTo(std::string_view origin, const std::vector<std::string>& hostNames);
+
 }  // namespace vardello

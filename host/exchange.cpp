@@ -28,11 +28,24 @@ bool hasClearLength(const Request& request) {
   return coding ? lengths == 0 && equalIgnoringCase(*coding, "chunked") : lengths <= 1;
 }
 
+// In the colours and type of the site's message boxes, which need its style sheet.
+constexpr std::string_view kRefusalPage = R"(<title>Vardello</title>
+<body style="margin:0;background-color:#B6E9FC;font-family:'宋体';font-size:12px">
+<table border="0" width="500" align="center" style="margin-top:100px">
+<tr bgcolor="#A0E4FE" height="30"><td align="center" style="color:#ffffff;font-weight:bold">Vardello</td></tr>
+<tr bgcolor="#E7F8FF"><td align="center" style="color:#ff0000;font-weight:bold;line-height:18pt;padding:8px">{}</td></tr>
+</table>
+</body>
+)";
+
 std::string_view explanation(Status status) {
   switch (status) {
     case Status::NotFound: return "找不到该页面。";
     case Status::TooLarge: return "提交的内容过大。";
     case Status::Busy: return "服务器繁忙，请稍后再试。";
+    case Status::MisdirectedRequest:
+      return "本站点不以这个名称提供服务。请管理员把它加入数据文件夹中 vardello.ini 的 HostNames 设置，"
+             "并重新启动服务器。";
     default: return "无法处理该请求。";
   }
 }
@@ -55,6 +68,7 @@ bool Exchange::begin(std::string_view method) {
   if (!readTarget()) return refuse(Status::BadRequest);
   readHeaders();
   if (!hasClearLength(request_)) return refuse(Status::BadRequest);
+  if (!answersTo(request_.origin, site_.server.settings.HostNames)) return refuse(Status::MisdirectedRequest);
   session_.emplace(site_.sessions, cookie(connection_, VisitorSession::kIdCookie),
                    cookie(connection_, VisitorSession::kConfirmationCookie));
   if (method != "POST") return true;
@@ -112,7 +126,7 @@ bool Exchange::refuse(Status status) {
       status == Status::TooLarge
           ? fmt::format("<script language=javascript>{{window.alert('{}');window.history.go(-1);}}</script>",
                         explanation(status))
-          : fmt::format("<title>Vardello</title>\n<p>{}</p>\n", explanation(status));
+          : fmt::format(kRefusalPage, explanation(status));
   if (status == Status::MethodNotAllowed) response.addHeader("Allow", "GET, HEAD, POST");
   return send(std::move(response));
 }

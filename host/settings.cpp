@@ -4,6 +4,7 @@
 #include <ini.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "host/client_address.h"
 #include "platform/file.h"
@@ -27,6 +28,10 @@ DatabasePath = Database/{}.asp
 ; The addresses of reverse proxies in front of the site, separated by commas.
 ; Only these are believed when they name a client in X-Forwarded-For.
 ProxyAddresses =
+
+; The names under which units reach the site, such as office.example.org, separated by commas.
+; A request for any other name is refused; IP addresses and localhost are always answered.
+HostNames =
 
 ; The text at the foot of every page: HTML on one line. Links look best with class="bottomcolor".
 FooterText = Vardello 公文签收系统
@@ -70,16 +75,36 @@ std::int64_t positiveNumber(std::string_view name, std::string_view value) {
   return *number;
 }
 
-std::vector<std::string> proxyAddresses(std::string list) {
+std::vector<std::string> listEntries(std::string list) {
   std::ranges::replace(list, ',', ' ');
-  std::vector<std::string> addresses;
+  std::vector<std::string> entries;
   for (const auto entry : split(list, " ")) {
-    if (entry.empty()) continue;
+    if (!entry.empty()) entries.emplace_back(entry);
+  }
+  return entries;
+}
+
+std::vector<std::string> proxyAddresses(const std::string& list) {
+  std::vector<std::string> addresses;
+  for (const auto& entry : listEntries(list)) {
     const auto address = canonicalAddress(entry);
     if (!address) throw std::runtime_error(fmt::format("ProxyAddresses: \"{}\" is no IP address", entry));
     addresses.push_back(*address);
   }
   return addresses;
+}
+
+// A name as a browser sends it in Host: letters, digits, hyphens and dots, without a scheme or a port.
+std::vector<std::string> hostNames(const std::string& list) {
+  std::vector<std::string> names;
+  for (const auto& entry : listEntries(list)) {
+    const bool isName = std::ranges::all_of(entry, [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+    });
+    if (!isName) throw std::runtime_error(fmt::format("HostNames: \"{}\" is no host name", entry));
+    names.push_back(hostOf(entry));
+  }
+  return names;
 }
 
 Settings parseSettings(const std::string& content, const Folders& folders) {
@@ -89,6 +114,8 @@ Settings parseSettings(const std::string& content, const Folders& folders) {
       if (!value.empty()) settings.DatabasePath = fs::weakly_canonical(folders.data / value);
     } else if (equalIgnoringCase(name, "ProxyAddresses")) {
       settings.ProxyAddresses = proxyAddresses(value);
+    } else if (equalIgnoringCase(name, "HostNames")) {
+      settings.HostNames = hostNames(value);
     } else if (equalIgnoringCase(name, "FooterText")) {
       settings.FooterText = value;
     } else if (equalIgnoringCase(name, "SessionTimeoutMinutes")) {

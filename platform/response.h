@@ -22,6 +22,7 @@ class Response {
     NotFound = 404,
     MethodNotAllowed = 405,
     TooLarge = 413,
+    MisdirectedRequest = 421,
     Busy = 503,
   };
   using Headers = std::vector<std::pair<std::string, std::string>>;

@@ -17,6 +17,7 @@ namespace vardello {
 struct Settings {
   std::filesystem::path DatabasePath;       // absolute
   std::vector<std::string> ProxyAddresses;  // in canonical form
+  std::vector<std::string> HostNames;       // in lower case, without a port
   std::string FooterText;                   // markup
   std::chrono::minutes sessionTimeout{120};
   std::uint64_t uploadLimitMegabytes = 50;

@@ -16,22 +16,6 @@ bool fetchesPartOfPage(const Request& request) {
   return !isPage || request.header("Accept").starts_with("image/") || !request.header("Sec-Purpose").empty();
 }
 
-// To a cookie, another port of this machine or a sister domain is the same site.
-bool comesFromOtherOrigin(const Request& request) {
-  const std::string site = request.header("Sec-Fetch-Site");
-  return site == "cross-site" || site == "same-site";
-}
-
-// Over plain HTTP a browser names no site in Sec-Fetch-Site, and to a cookie another port of this host, or a
-// sister host name, is the same site. Where the browser says where the request comes from, that must be here.
-bool namesAnotherOrigin(const Request& request) {
-  for (const char* header : {"Origin", "Referer"}) {
-    const auto named = request.headers.find(header);
-    if (named && (request.origin.empty() || originOf(*named) != request.origin)) return true;
-  }
-  return false;
-}
-
 // Like "list.asp". Empty when the browser names no page.
 std::string referringPage(const Request& request) {
   const std::string referrer = lowerCase(request.header("Referer"));
@@ -46,15 +30,27 @@ bool comesFromDocumentBody(const Request& request) {
   return page == "qtdisp.asp" || page == "print.asp" || page.find('%') != std::string::npos;
 }
 
-// Without HTTPS only the referrer tells where a browser comes from. A link in a document that leads to
-// another site, and is redirected back, arrives with both cookies and without one. Clients that are no
-// browsers send none either, but do not ask to be upgraded.
-bool hidesItsOrigin(const Request& request) {
-  return request.header("Sec-Fetch-Site").empty() && !request.header("Upgrade-Insecure-Requests").empty() &&
-         !referringPage(request).ends_with(".asp");
-}
-
 }  // namespace
+
+// Over HTTPS, and on a loopback address, browsers say in Sec-Fetch-Site where a request comes from, and
+// that is believed over the site's own idea of its origin, which a proxy that is not listed may hide. Over
+// plain HTTP under a name they do not; then an Origin or a Referer must name the site. A browser names
+// neither on a request that another site's script, style sheet or media element causes, and to a cookie
+// another port of this host, or a sister host name, is the same site; so a request that names no origin is no
+// page's.
+RequestSource Page::source() const {
+  const std::string site = request.header("Sec-Fetch-Site");
+  if (site == "same-origin") return RequestSource::OwnPage;
+  if (!site.empty()) return site == "none" ? RequestSource::Nowhere : RequestSource::Elsewhere;
+  bool named = false;
+  for (const char* header : {"Origin", "Referer"}) {
+    const auto value = request.headers.find(header);
+    if (!value) continue;
+    if (request.origin.empty() || originOf(*value) != request.origin) return RequestSource::Elsewhere;
+    named = true;
+  }
+  return named ? RequestSource::OwnPage : RequestSource::Nowhere;
+}
 
 bool Page::holds(Level level) const {
   constexpr std::string_view kKeys[] = {key::admin, key::adminadmin, key::adminadminadmin};
@@ -70,12 +66,12 @@ Visitor Page::visitor() const {
 }
 
 bool Page::isDeliberate() const {
-  return session.isConfirmed() && !fetchesPartOfPage(request) && !comesFromOtherOrigin(request) &&
-         !namesAnotherOrigin(request) && !comesFromDocumentBody(request);
+  return session.isConfirmed() && source() == RequestSource::OwnPage && !fetchesPartOfPage(request) &&
+         !comesFromDocumentBody(request);
 }
 
 Transaction Page::beginChange(SourceLine at) {
-  if (!isDeliberate() || hidesItsOrigin(request)) {
+  if (!isDeliberate()) {
     response.status = Response::Status::Forbidden;
     response.body.clear();
     css();

@@ -16,6 +16,10 @@ namespace vardello {
 enum class Level { SignedIn, Publisher, SuperAdministrator };
 
 // How a page's content stands between the header and the footer. All but `Public` have the menu beside it.
+// A page of this site; no page at all, as typed into the address bar, opened from outside the browser or sent
+// by a client that names none; or a page of another origin.
+enum class RequestSource { OwnPage, Nowhere, Elsewhere };
+
 enum class Layout { Public, Wrapped, WrappedCentred, Bare, TwoRows };
 
 // How a page spells the tags of its document. The sign-in and sign-for pages write theirs in capitals, and
@@ -71,6 +75,9 @@ class Page {
   bool holds(Level level) const;
   void requireLevel(Level level, std::string_view signInPage = "admin.asp");
   Visitor visitor() const;
+
+  // Where the browser says that the request comes from.
+  RequestSource source() const;
 
   // Whether the user meant this request, and was not made to send it by another site or by something inside a
   // document.

@@ -34,6 +34,9 @@ void attemptSignIn(Page& page, const Window& window) {
   const std::string password = trim(page.request.form("password"));
   if (name.empty() || name.find_first_of("'&") != std::string::npos) return;
   if (password.empty() && !window.compact) return;
+  // Another site's form would sign the visitor in to an account of its choosing, to which they would then
+  // publish. The notifier and other clients that name no page may sign in.
+  if (page.source() == RequestSource::Elsewhere) return;
 
   const auto refuse = [&](std::string_view message) {
     page.titleLine("用户登录");

@@ -175,7 +175,7 @@ TEST(StalledRequest, IsClosedAtItsDeadlineHoweverItTrickles) {
   constexpr auto kDeadline = std::chrono::seconds(2);
   constexpr auto kLate = kDeadline + std::chrono::seconds(3);
   const TestSite site({.patience = std::chrono::seconds(4), .headerPatience = kDeadline});
-  constexpr std::string_view kRequest = "GET /admin.asp HTTP/1.1\r\nHost: a\r\n\r\n";
+  constexpr std::string_view kRequest = "GET /admin.asp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
   // A new connection's deadline counts from its opening, since an attacker could just stay silent.
   auto begun = std::chrono::steady_clock::now();
@@ -225,7 +225,13 @@ TEST(ClientAddress, IsTheLastThatIsNoTrustedProxy) {
                 {"127.0.0.2", "192.168.1.20, 172.16.0.9", "172.16.0.9"},
                 {"127.0.0.2", "192.168.1.20, 172.16.0.9,10.0.0.1", "172.16.0.9"},
                 {"127.0.0.2", "::ffff:172.16.0.9", "172.16.0.9"},
-                {"127.0.0.2", "<b>.1.2", "&lt;b&gt;.1.2"}};
+                // What is no address ends the walk, where a gate that compares the first three groups would
+                // take it for one.
+                {"127.0.0.2", "<b>.1.2", "127.0.0.2"},
+                {"127.0.0.2", "10.1.1", "127.0.0.2"},
+                {"127.0.0.2", "192.168.1.20, 10.1.1.5.evil", "127.0.0.2"},
+                {"127.0.0.2", "10.1.1.5.evil, 192.168.1.20, 10.0.0.1", "192.168.1.20"},
+                {"127.0.0.2", "192.168.1.20, 10.1.1.5.evil, 10.0.0.1", "10.0.0.1"}};
   for (const auto& [peer, forwardedFor, expected] : kCases) {
     Client client = site.visitor(peer);
     client.headers["X-Forwarded-For"] = forwardedFor;

@@ -37,7 +37,8 @@ TEST_F(Program, AFirstStartFromAnyFolderCreatesTheSite) {
   EXPECT_TRUE(fs::is_directory(data / "upfile"));
   EXPECT_THAT(readFile(data / "vardello.ini"),
               AllOf(HasSubstr("DatabasePath = Database/" + databaseIn(data).filename().native()),
-                    HasSubstr("SessionTimeoutMinutes = 120"), HasSubstr("UploadLimitMB = 50")));
+                    HasSubstr("SessionTimeoutMinutes = 120"), HasSubstr("UploadLimitMB = 50"),
+                    HasSubstr("IP addresses and localhost are always answered.\nHostNames =\n")));
   EXPECT_THAT(runSql(databaseIn(data), "SELECT * FROM config; SELECT 用户名, 用户类别 FROM user"),
               ElementsAre("1|0", "2|0", "3|-1", "4|-1", "admin|3"));
 }
@@ -89,6 +90,7 @@ TEST_F(Program, RefusesABadSetting) {
       {"SessionTimeoutMinutes = 0", "SessionTimeoutMinutes"},
       {"UploadLimitMB = much", "UploadLimitMB"},
       {"ProxyAddresses = 10.0.0.1, gateway", "gateway"},
+      {"HostNames = office.test, https://office.test", "https://office.test"},
       {"FoterText = a", "FoterText"},
       {"just words", "line 2"},
       {"DatabasePath = upfile/a.asp", "DatabasePath"}};

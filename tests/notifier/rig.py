@@ -72,7 +72,8 @@ class Site:
                      {"Content-Type": "multipart/form-data; boundary=part"})
 
     def request(self, page, body=None, headers=()):
-        request = urllib.request.Request(self.address + page, body, dict(headers))
+        # The site makes a change only for a request that names one of its pages.
+        request = urllib.request.Request(self.address + page, body, {"Referer": self.address, **dict(headers)})
         with self._client.open(request, timeout=PATIENCE) as answer:
             return answer.read()
 

@@ -201,7 +201,8 @@ const Change kChanges[] = {
 };
 
 // The signed-in visitor's browser, as it sends requests that somebody else has caused. Over plain HTTP it
-// names no site in Sec-Fetch-Site, and it comes to "http://127.0.0.1:PORT/" under that name.
+// names no site in Sec-Fetch-Site, and it comes to "http://127.0.0.1:PORT/" under that name. Unless a case
+// says otherwise, it names the site's home page as its referrer, so that each case meets its own rule.
 std::map<std::string, Client> forgeriesOf(const Client& honest, const std::string& site) {
   std::map<std::string, Client> forged;
   const auto add = [&](const char* cause, std::map<std::string, std::string> headers) -> Client& {
@@ -212,13 +213,18 @@ std::map<std::string, Client> forgeriesOf(const Client& honest, const std::strin
   add("another site", {}).cookies.erase(VisitorSession::kConfirmationCookie);
   add("a planted cookie", {}).cookies[VisitorSession::kConfirmationCookie] = "planted";
   add("a sister domain", {{"Sec-Fetch-Site", "same-site"}});
+  add("a link opened from outside the browser", {{"Sec-Fetch-Site", "none"}});
+  add("a script, a style sheet or a media element of a sister origin", {}).namesTheSite = false;
   add("a picture", {{"Accept", "image/avif,image/webp,*/*;q=0.8"}});
   add("a frame", {{"Sec-Fetch-Dest", "iframe"}});
   add("a prefetch", {{"Sec-Purpose", "prefetch"}});
   add("a link in a document", {{"Referer", site + "qtdisp.asp?disp_id=1"}});
+  add("a link in a document, over HTTPS",
+      {{"Sec-Fetch-Site", "same-origin"}, {"Referer", site + "qtdisp.asp"}});
   add("a link in a printed document", {{"Referer", site + "Print.asp?disp_id=1"}});
   add("a link in a document under a disguised address", {{"Referer", site + "qtdis%70.asp?disp_id=1"}});
-  add("a link in a document that leads out and back", {{"Upgrade-Insecure-Requests", "1"}});
+  add("a link in a document that leads out and back", {{"Upgrade-Insecure-Requests", "1"}}).namesTheSite =
+      false;
   add("another port, without HTTPS",
       {{"Upgrade-Insecure-Requests", "1"}, {"Referer", "http://127.0.0.1:81/"}});
   add("another port whose page ends in .asp", {{"Upgrade-Insecure-Requests", "1"},
@@ -255,7 +261,7 @@ TEST(Changes, AreMadeOnlyByADeliberateRequestOfSomebodyEntitled) {
     }
     EXPECT_FALSE(scene.hasChanged());
 
-    // Both a browser on one of the site's pages and a client that names no page at all, such as curl.
+    // Both a browser on one of the site's pages and a client such as curl, which names the site in Referer.
     const Reply reply = change.sendFrom(change.least % 2 == 0 ? asFromTheSite(honest, site) : honest);
     EXPECT_TRUE(scene.hasChanged()) << reply;
   }
@@ -263,7 +269,7 @@ TEST(Changes, AreMadeOnlyByADeliberateRequestOfSomebodyEntitled) {
 
 // Behind a proxy the browser names the proxy's scheme and host, which only a trusted proxy may vouch for.
 TEST(Changes, MayComeThroughTheProxyUnderItsSchemeAndHost) {
-  const TestSite site({.settings = "ProxyAddresses = 127.0.0.1\n"});
+  const TestSite site({.settings = "ProxyAddresses = 127.0.0.1\nHostNames = office.test\n"});
   Client admin = site.signIn("admin");
   struct Case {
     const char* from;
@@ -285,6 +291,13 @@ TEST(Changes, MayComeThroughTheProxyUnderItsSchemeAndHost) {
        false},
       {"127.0.0.1",
        {{"Host", "office.test"}, {"X-Forwarded-Proto", "https"}, {"Origin", "https://other.test"}},
+       false},
+      // A front that is not listed hides the scheme, but the browser still says that its page is the site's.
+      {"127.0.0.2",
+       {{"Host", "office.test"}, {"Sec-Fetch-Site", "same-origin"}, {"Origin", "https://office.test"}},
+       true},
+      {"127.0.0.2",
+       {{"Host", "office.test"}, {"Sec-Fetch-Site", "same-site"}, {"Origin", "https://office.test"}},
        false},
   };
   for (const Case& sent : kCases) {

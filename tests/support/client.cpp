@@ -171,6 +171,13 @@ std::string Client::head(std::string_view method, std::string_view target, std::
   for (const auto& [name, value] : cookies) pairs.push_back(fmt::format("{}={}", name, value));
   if (!pairs.empty()) text += fmt::format("Cookie: {}\r\n", fmt::join(pairs, "; "));
   for (const auto& [name, value] : headers) text += fmt::format("{}: {}\r\n", name, value);
+  const bool saysWhence =
+      headers.contains("Origin") || headers.contains("Referer") || headers.contains("Sec-Fetch-Site");
+  if (namesTheSite && !saysWhence) {
+    const auto named = headers.find("Host");
+    text += fmt::format("Referer: http://{}/\r\n",
+                        named != headers.end() ? named->second : fmt::format("127.0.0.1:{}", port_));
+  }
   if (!contentType.empty()) {
     text += fmt::format("Content-Type: {}\r\nContent-Length: {}\r\n", contentType, length);
   }

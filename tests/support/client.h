@@ -76,6 +76,9 @@ class Client {
   std::string address;
   std::map<std::string, std::string> cookies;
   std::map<std::string, std::string> headers;  // further ones, sent with every request
+  // As a client that is no browser must, it names the site's home page in Referer, unless `headers` say
+  // where the request comes from.
+  bool namesTheSite = true;
 
  private:
   int port_;

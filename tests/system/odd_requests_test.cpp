@@ -96,7 +96,7 @@ TEST_F(OddRequests, ABodyIsNeverTakenForAnotherRequest) {
            std::string("POST /index.asp HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 0"),
            std::string("POST /index.asp HTTP/1.1\r\nTransfer-Encoding: gzip"),
        }) {
-    exchange(fmt::format("{}\r\nHost: site\r\n\r\n{}", head, hidden));
+    exchange(fmt::format("{}\r\nHost: 127.0.0.1\r\n\r\n{}", head, hidden));
     ASSERT_THAT(signers(), IsEmpty()) << head;
   }
   EXPECT_THAT(visitor.get("index.asp"), Shows("关于开会的通知"));
@@ -174,7 +174,8 @@ TEST_F(StalledCrowd, OfKeptAliveConnectionsThatAreIdleHoldsNoShare) {
   // An office whose units share one address, each with its notifier's connection open.
   std::vector<Socket> notifiers;
   for (std::size_t i = 0; i < share + kBeyond; ++i) {
-    notifiers.emplace_back(site.port(), "127.0.0.5").send("GET /admin.asp HTTP/1.1\r\nHost: a\r\n\r\n");
+    notifiers.emplace_back(site.port(), "127.0.0.5")
+        .send("GET /admin.asp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_EQ(notifiers.back().receiveReply().status, 200);
   }
   EXPECT_EQ(site.visitor("127.0.0.5").get("admin.asp").status, 200);

@@ -1,3 +1,5 @@
+#include <fmt/ranges.h>
+
 #include "tests/support/at_once.h"
 #include "tests/support/test_site.h"
 
@@ -65,6 +67,38 @@ TEST_F(SignIn, LastsUntilTheUserSignsOut) {
 
   EXPECT_THAT(client.get("quit.asp"), RedirectsTo("index.asp"));
   EXPECT_THAT(client.get("list.asp"), RedirectsTo("admin.asp"));
+}
+
+// Another site's form would sign the visitor in to its author's account, to which they would then publish.
+TEST_F(SignIn, ComesOnlyFromTheSiteOrFromNoPage) {
+  const std::string site = fmt::format("http://127.0.0.1:{}", this->site.port());
+  const std::map<std::string, std::string> kElsewhere[] = {
+      {{"Origin", "http://127.0.0.1:81"}},
+      {{"Referer", "http://www.office.test/admin.asp"}},
+      {{"Origin", "null"}},
+      {{"Sec-Fetch-Site", "cross-site"}},
+      {{"Sec-Fetch-Site", "same-site"}, {"Origin", site}},
+  };
+  const std::map<std::string, std::string> kFromHere[] = {
+      {{"Origin", site}, {"Referer", site + "/admin.asp"}},
+      {{"Sec-Fetch-Site", "same-origin"}, {"Origin", "https://office.test"}},
+      {{"Sec-Fetch-Site", "none"}},
+      {},
+  };
+  for (const auto& headers : kElsewhere) {
+    attempt("一中");
+    client.headers = headers;
+    EXPECT_THAT(attempt("admin"), AllOf(Not(RedirectsTo("list.asp")), Shows("用户名： 密 码：")))
+        << fmt::format("{}", headers);
+    client.headers = {};
+    EXPECT_THAT(client.get("list.asp"), Shows("单位：一中"));
+  }
+  for (const auto& headers : kFromHere) {
+    client.headers = headers;
+    client.namesTheSite = false;
+    EXPECT_THAT(attempt("admin"), RedirectsTo("list.asp")) << fmt::format("{}", headers);
+    EXPECT_THAT(client.get("list.asp"), Shows("单位：系统管理员"));
+  }
 }
 
 struct SignInWithCode : SignIn {
