@@ -191,3 +191,86 @@ test("neither another site nor a document makes the administrator delete an acco
   assert.match(await textOf(victim), /系统管理员/);
   assert.doesNotMatch(await textOf(victim), /yizhong/);
 }));
+
+/** Serves pages of another origin whose every request names no page: one for each way in which a page can make the
+ *  browser fetch `change` with the visitor's cookies, and one that posts a sign-in. `done()` marks the fetch over. */
+function baitServer(change, signIn) {
+  const ways = {
+    script: `<script src="${change}" onload="done()" onerror="done()"></script>`,
+    "style sheet": `<link rel="stylesheet" href="${change}" onload="done()" onerror="done()">`,
+    "style import": `<style>@import url("${change}");</style><script>addEventListener("load", done)</script>`,
+    audio: `<audio src="${change}" preload="auto" onloadeddata="done()" onerror="done()"></audio>`,
+    video: `<video src="${change}" preload="auto" onloadeddata="done()" onerror="done()"></video>`,
+    preload: `<link rel="preload" as="script" href="${change}" onload="done()" onerror="done()">`,
+    fetch: `<script>fetch("${change}", {mode: "no-cors", credentials: "include"}).finally(done)</script>`,
+    worker: `<script>
+      const source = 'try { importScripts("${change}") } finally { postMessage(0) }';
+      const worker = new Worker(URL.createObjectURL(new Blob([source], {type: "text/javascript"})));
+      worker.onmessage = worker.onerror = done;
+    </script>`,
+    "redirected script": `<script src="/redirect" onload="done()" onerror="done()"></script>`,
+    "sign-in": `<form method="post" action="${signIn}"><input name="user" value="yizhong">
+      <input name="password" value="${PASSWORD}"></form><script>document.forms[0].submit()</script>`,
+  };
+  const server = http.createServer((request, response) => {
+    if (request.url === "/redirect") {
+      response.writeHead(307, {"Location": change});
+      return response.end();
+    }
+    const way = decodeURIComponent(request.url.slice(1));
+    response.writeHead(ways[way] ? 200 : 404, {"Content-Type": "text/html; charset=utf-8", "Referrer-Policy": "no-referrer"});
+    response.end(`<script>function done() { document.title = "done"; }</script>${ways[way] ?? ""}`);
+  }).listen(0, "127.0.0.1");
+  return {server, ways: Object.keys(ways).filter((way) => way !== "sign-in")};
+}
+
+test("what another page makes the browser fetch, naming no page, changes nothing", (t) => withSite(async (site) => {
+  const office = site.url.replace("127.0.0.1", "office.test");
+  const deletion = `${office}dele_user_doing.asp?del_id=2`;
+  const {server, ways} = baitServer(deletion, `${office}admin.asp`);
+  t.after(() => {
+    server.close();
+    server.closeAllConnections();
+  });
+  await once(server, "listening");
+  const port = server.address().port;
+
+  await site.addAccount({user: "yizhong", unit: "一中"});
+  const stillListed = async (how) => {
+    await site.admin.open("delete_user.asp");
+    assert.match(await textOf(site.admin), /yizhong/, `deleted by ${how}`);
+  };
+  const victim = await site.visitor();
+  victim.tolerate(/dele_user_doing|script error|NetworkError/);
+  await victim.open(`${office}admin.asp`);
+  await victim.fill({user: "admin", password: PASSWORD});
+  await victim.follow("[name=btnEnter]");
+
+  // Another port of the site's host, and a sister host name: to a cookie both are the site itself.
+  for (const origin of [`http://office.test:${port}/`, `http://www.office.test:${port}/`]) {
+    for (const way of ways) {
+      await victim.open(`${origin}${encodeURIComponent(way)}`);
+      await victim.page.waitForFunction(() => document.title === "done");
+      await stillListed(`a ${way} of ${origin}`);
+    }
+    // Signing in there would make the visitor publish as the bait's account.
+    await victim.open(`${origin}sign-in`);
+    await victim.page.waitForURL((address) => address.href.startsWith(office));
+    await victim.open(`${office}list.asp`);
+    assert.match(await textOf(victim), /系统管理员/, `signed in by a form of ${origin}`);
+  }
+  await victim.screenshot("fetched-by-others");
+
+  // On its address the browser says where a request comes from: here, from no page, as a link in a mail would.
+  site.admin.tolerate(/dele_user_doing/);
+  await site.admin.open(`${site.url}dele_user_doing.asp?del_id=2`);
+  assert.match(await textOf(site.admin), /操 作 未 执 行/);
+  await stillListed("a link opened from outside the browser");
+
+  // From the site's own page the same change is made.
+  await victim.open(`${office}delete_user.asp`);
+  await victim.follow('a[href$="del_id=2"]');
+  await victim.open(`${office}delete_user.asp`);
+  assert.doesNotMatch(await textOf(victim), /yizhong/);
+}));
+

@@ -179,6 +179,8 @@ class Site {
 
   async start({backForwardCache = false}) {
     this.data = fs.mkdtempSync(path.join(os.tmpdir(), "vardello-browser-"));
+    // The tests also reach the site as office.test, the name under which its units would.
+    fs.writeFileSync(path.join(this.data, "vardello.ini"), "DatabasePath = vardello.asp\nHostNames = office.test\n");
     this.#server = spawn(path.join(BUILD, "vardello"), ["--data", this.data, "--listen", "127.0.0.1:0"], {
       env: {...process.env, VARDELLO_ADMIN_PASSWORD: PASSWORD},
       stdio: ["ignore", "pipe", "inherit"],
