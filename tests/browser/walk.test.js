@@ -38,11 +38,21 @@ function addressesOnPage() {
       .map((address) => new URL(address, location.href).href);
 }
 
-/** A window of its own for each step, since a reply may lead on or back, or close it. */
-async function inNewWindow(visitor, address, steps) {
+/**
+ * A window of its own for each step, since a reply may lead on or back, or close it. An address found on a page is
+ * followed from that page, as a click would, so that the site sees which of its pages the request comes from.
+ */
+async function inNewWindow(visitor, {address, from}, steps) {
   const page = await visitor.page.context().newPage();
   // An answer that is only an alert moves the browser on before it has loaded.
-  await page.goto(address, {waitUntil: "commit"});
+  if (from) {
+    await page.goto(from);
+    const committed = page.waitForEvent("framenavigated", (frame) => frame === page.mainFrame());
+    await page.evaluate((target) => setTimeout(() => (location.href = target)), address);
+    await committed;
+  } else {
+    await page.goto(address, {waitUntil: "commit"});
+  }
   await page.waitForLoadState();
   await steps(page);
   await page.close();
@@ -52,7 +62,8 @@ async function inNewWindow(visitor, address, steps) {
 async function walk(visitor, who, waiting, reached) {
   const seen = new Set();
   const removals = [];
-  for (const address of waiting) {
+  for (const found of waiting) {
+    const {address} = found;
     const kind = kindOf(address);
     if (seen.has(kind)) continue;
     seen.add(kind);
@@ -61,13 +72,14 @@ async function walk(visitor, who, waiting, reached) {
       assert.equal((await visitor.page.request.get(address)).status(), 200, address);
       reached.add(pathOf(address).replace(/\/.*/, "/"));
     } else if (REMOVALS.some((pattern) => pattern.test(address))) {
-      removals.push({visitor, address});
+      removals.push({visitor, found});
     } else {
-      await inNewWindow(visitor, address, async (page) => {
+      await inNewWindow(visitor, found, async (page) => {
         // The sign-in page sends on whoever is signed in already, and a decision leads back to its list.
         if (/^(admin|fksh)\.asp/.test(kind) && who !== "anonymous") return page.waitForURL(/list\.asp/);
         await visitor.screenshot(`walk-${who}-${kind.replace(/\W/g, "_")}`, page);
-        waiting.push(...await page.evaluate(addressesOnPage));
+        const from = page.url();
+        waiting.push(...(await page.evaluate(addressesOnPage)).map((linked) => ({address: linked, from})));
         await sendForms(visitor, page, seen);
       });
     }
@@ -82,7 +94,7 @@ async function sendForms(visitor, page, seen) {
     const kind = `post-${kindOf(action)}`;
     if (seen.has(kind)) continue;
     seen.add(kind);
-    await inNewWindow(visitor, page.url(), async (copy) => {
+    await inNewWindow(visitor, {address: page.url()}, async (copy) => {
       // The answer, or the page to which it leads.
       await Promise.all([copy.waitForEvent("load"), copy.evaluate((number) => document.forms[number].submit(), index)]);
     });
@@ -129,14 +141,14 @@ test("every page works for each class of account", () => withSite(async (site) =
     ["admin", site.admin, ["list.asp"]],
   ]) {
     visitor.page.context().on("request", (request) => reached.add(pathOf(request.url())));
-    removals.push(...await walk(visitor, who, entrances.map((entrance) => site.url + entrance), reached));
+    removals.push(...await walk(visitor, who, entrances.map((entrance) => ({address: site.url + entrance})), reached));
   }
 
   // Each address once, since the same document cannot be deleted twice.
-  const last = [...new Map(removals.map((removal) => [removal.address, removal])).values()];
+  const last = [...new Map(removals.map((removal) => [removal.found.address, removal])).values()];
   for (const pattern of REMOVALS) {
-    for (const {visitor, address} of last.filter(({address}) => pattern.test(address))) {
-      await inNewWindow(visitor, address, () => {});
+    for (const {visitor, found} of last.filter(({found}) => pattern.test(found.address))) {
+      await inNewWindow(visitor, found, () => {});
     }
   }
   assert.deepEqual(ROUTES.filter((route) => !reached.has(route)), [], "pages that were never reached");
