@@ -265,6 +265,11 @@ TEST(Changes, AreMadeOnlyByADeliberateRequestOfSomebodyEntitled) {
 TEST(Changes, MayComeThroughTheProxyUnderItsSchemeAndHost) {
   const TestSite site({.settings = "ProxyAddresses = 127.0.0.1\n"});
   Client admin = site.signIn("admin");
+  // Over HTTPS the browser sends the cookies that it was given over HTTPS, beside those of plain HTTP.
+  Client overHttps = admin;
+  overHttps.headers = {{"X-Forwarded-Proto", "https"}};
+  overHttps.post("admin.asp", {{"user", "admin"}, {"password", TestSite::kPassword}});
+  admin.cookies = overHttps.cookies;
   struct Case {
     const char* from;
     std::map<std::string, std::string> headers;

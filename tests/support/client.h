@@ -75,6 +75,8 @@ class Client {
 
   std::string address;
   std::map<std::string, std::string> cookies;
+  std::vector<std::string>
+      cookieLines;  // sent as they stand after the kept cookies, each as a header of its own
   std::map<std::string, std::string> headers;  // further ones, sent with every request
 
  private:
