@@ -16,11 +16,6 @@ using Status = Response::Status;
 constexpr std::uint64_t kAnonymousFormBytes = 1 << 20;
 constexpr std::uint64_t kSignedInFormBytes = 16 << 20;
 
-std::string cookie(MHD_Connection& connection, const char* name) {
-  const char* const value = MHD_lookup_connection_value(&connection, MHD_COOKIE_KIND, name);
-  return value != nullptr ? value : "";
-}
-
 // A proxy that found the body's end elsewhere would pass on a request hidden in it, with a forged address.
 bool hasClearLength(const Request& request) {
   const auto lengths = request.headers.all("Content-Length").size();
@@ -69,8 +64,7 @@ bool Exchange::begin(std::string_view method) {
   readHeaders();
   if (!hasClearLength(request_)) return refuse(Status::BadRequest);
   if (!answersTo(request_.origin, site_.server.settings.HostNames)) return refuse(Status::MisdirectedRequest);
-  session_.emplace(site_.sessions, cookie(connection_, VisitorSession::kIdCookie),
-                   cookie(connection_, VisitorSession::kConfirmationCookie));
+  session_.emplace(site_.sessions, request_);
   if (method != "POST") return true;
 
   BodyLimits limits{.formBytes = session_->belongsToAccount() ? kSignedInFormBytes : kAnonymousFormBytes,

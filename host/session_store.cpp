@@ -5,8 +5,37 @@
 #include <algorithm>
 
 #include "platform/random.h"
+#include "platform/text.h"
 
 namespace vardello {
+namespace {
+
+struct CookieNames {
+  const char* id;
+  const char* confirmation;
+};
+
+CookieNames cookieNames(bool overHttps) {
+  return overHttps ? CookieNames{VisitorSession::kSecureIdCookie, VisitorSession::kSecureConfirmationCookie}
+                   : CookieNames{VisitorSession::kIdCookie, VisitorSession::kConfirmationCookie};
+}
+
+// Every value of the cookie in the order sent, from each Cookie header: libmicrohttpd's lookup gives only the
+// first.
+std::vector<std::string> cookieValues(const Request& request, std::string_view name) {
+  std::vector<std::string> values;
+  for (const auto header : request.headers.all("Cookie")) {
+    for (const auto pair : split(header, ";")) {
+      const auto equals = pair.find('=');
+      if (equals != std::string_view::npos && trim(pair.substr(0, equals)) == name) {
+        values.push_back(trim(pair.substr(equals + 1)));
+      }
+    }
+  }
+  return values;
+}
+
+}  // namespace
 
 bool SessionStore::anyHolds(std::string_view key, std::string_view text) const {
   const Session::Value wanted = std::string(text);
@@ -22,7 +51,7 @@ bool SessionStore::hasExpired(const Entry& entry) const {
   return clock_.steadyNow() - entry.lastUse >= entry.timeout;
 }
 
-std::shared_ptr<SessionStore::Entry> SessionStore::use(const std::string& id) {
+std::shared_ptr<SessionStore::Entry> SessionStore::live(const std::string& id) {
   const auto known = byId_.find(id);
   if (known == byId_.end()) return nullptr;
   auto entry = *known->second;
@@ -30,10 +59,13 @@ std::shared_ptr<SessionStore::Entry> SessionStore::use(const std::string& id) {
     erase(id);
     return nullptr;
   }
-  entry->lastUse = clock_.steadyNow();
-  Queue& queue = queues_[entry->account];
-  queue.splice(queue.end(), queue, known->second);
   return entry;
+}
+
+void SessionStore::touch(Entry& entry) {
+  entry.lastUse = clock_.steadyNow();
+  Queue& queue = queues_[entry.account];
+  queue.splice(queue.end(), queue, byId_.at(entry.id));
 }
 
 void SessionStore::insert(const std::shared_ptr<Entry>& entry) {
@@ -49,12 +81,46 @@ void SessionStore::erase(const std::string& id) {
   if (const auto known = byId_.extract(id)) queues_[(*known.mapped())->account].erase(known.mapped());
 }
 
+void SessionStore::end(Entry& entry) {
+  entry.values.clear();
+  erase(entry.id);
+}
+
+VisitorSession::VisitorSession(SessionStore& store, const Request& request)
+    : store_(store), overHttps_(request.origin.starts_with("https://")) {
+  const CookieNames names = cookieNames(overHttps_);
+  choose(cookieValues(request, names.id), cookieValues(request, names.confirmation));
+}
+
 VisitorSession::VisitorSession(SessionStore& store, const std::string& id, std::string_view confirmation)
     : store_(store) {
-  if (id.empty()) return;
+  choose({id}, {std::string(confirmation)});
+}
+
+void VisitorSession::choose(const std::vector<std::string>& ids,
+                            const std::vector<std::string>& confirmations) {
+  std::vector<std::shared_ptr<SessionStore::Entry>> signedIn;
+  std::shared_ptr<SessionStore::Entry> anonymous;
   const std::lock_guard lock(store_.mutex_);
-  entry_ = store_.use(id);
-  confirmed_ = entry_ && entry_->confirmation == confirmation;
+  for (const auto& id : ids) {
+    auto entry = store_.live(id);
+    if (!entry) continue;
+    if (entry->account.empty()) {
+      anonymous = std::move(entry);
+    } else if (std::ranges::find(signedIn, entry) == signedIn.end()) {
+      signedIn.push_back(std::move(entry));
+    }
+  }
+  // Were either kept, a page that stored something would replace the visitor's own id, and leave the planted
+  // session the only signed-in one on the paths that it was planted for.
+  if (signedIn.size() > 1) {
+    for (const auto& entry : signedIn) store_.end(*entry);
+    return;
+  }
+  entry_ = signedIn.empty() ? anonymous : signedIn.front();
+  if (!entry_) return;
+  store_.touch(*entry_);
+  confirmed_ = std::ranges::find(confirmations, entry_->confirmation) != confirmations.end();
 }
 
 Session::Value VisitorSession::get(std::string_view key) const {
@@ -98,8 +164,7 @@ void VisitorSession::setTimeout(std::chrono::minutes timeout) {
 void VisitorSession::abandon() {
   if (!entry_) return;
   const std::lock_guard lock(store_.mutex_);
-  entry_->values.clear();
-  store_.erase(entry_->id);
+  store_.end(*entry_);
   entry_.reset();
   begunHere_ = false;
 }
@@ -107,12 +172,13 @@ void VisitorSession::abandon() {
 void VisitorSession::addCookies(Response& response) const {
   if (!begunHere_) return;
   const auto add = [&](const char* name, const std::string& value, const char* sameSite) {
-    response.addHeader("Set-Cookie",
-                       fmt::format("{}={}; Path=/; HttpOnly; SameSite={}", name, value, sameSite));
+    response.addHeader("Set-Cookie", fmt::format("{}={}; Path=/; {}HttpOnly; SameSite={}", name, value,
+                                                 overHttps_ ? "Secure; " : "", sameSite));
   };
+  const CookieNames names = cookieNames(overHttps_);
   // Lax, so that a user who follows a link from another site arrives signed in.
-  add(kIdCookie, entry_->id, "Lax");
-  if (belongsToAccount()) add(kConfirmationCookie, entry_->confirmation, "Strict");
+  add(names.id, entry_->id, "Lax");
+  if (belongsToAccount()) add(names.confirmation, entry_->confirmation, "Strict");
 }
 
 }  // namespace vardello

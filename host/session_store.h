@@ -4,9 +4,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/clock.h"
+#include "platform/request.h"
 #include "platform/response.h"
 #include "platform/session.h"
 
@@ -41,9 +44,11 @@ class SessionStore {
   };
 
   // These are called with the mutex held.
-  std::shared_ptr<Entry> use(const std::string& id);
+  std::shared_ptr<Entry> live(const std::string& id);  // nothing once it has expired
+  void touch(Entry& entry);
   void insert(const std::shared_ptr<Entry>& entry);
   void erase(const std::string& id);
+  void end(Entry& entry);  // also for the requests that still hold it
   bool hasExpired(const Entry& entry) const;
 
   const Clock& clock_;
@@ -54,12 +59,26 @@ class SessionStore {
 };
 
 // The session of one request, found by its cookies.
+//
+// A browser sends every cookie of a name whose domain and path fit, and a sister host name can give it
+// cookies for the whole domain; those come first, for a longer path or as the older ones. So every value is
+// read, and the ids that name live sessions decide: one signed-in session is the visitor's own, and its
+// confirmation may be any of those sent; two of them make the request anonymous and end both, since one was
+// planted and nothing tells which. Without a signed-in one, the last live anonymous session is taken.
+//
+// Over HTTPS only cookies with the "__Host-" prefix are read and set. A browser takes those only from this
+// very host, sent securely for the whole site, so no other host can plant them.
 class VisitorSession final : public Session {
  public:
   static constexpr const char* kIdCookie = "VardelloSession";
   static constexpr const char* kConfirmationCookie = "VardelloConfirm";
+  static constexpr const char* kSecureIdCookie = "__Host-VardelloSession";
+  static constexpr const char* kSecureConfirmationCookie = "__Host-VardelloConfirm";
 
-  // An id that the store did not issue, or that has expired, gives a visitor without a session.
+  VisitorSession(SessionStore& store, const Request& request);
+
+  // The session of a plain HTTP request with one cookie of each name. An id that the store did not issue, or
+  // that has expired, gives a visitor without a session.
   VisitorSession(SessionStore& store, const std::string& id, std::string_view confirmation);
 
   Value get(std::string_view key) const override;
@@ -75,7 +94,11 @@ class VisitorSession final : public Session {
   void addCookies(Response& response) const;
 
  private:
+  // Takes the session that the cookies' values name, by the rule above.
+  void choose(const std::vector<std::string>& ids, const std::vector<std::string>& confirmations);
+
   SessionStore& store_;
+  bool overHttps_ = false;
   std::shared_ptr<SessionStore::Entry> entry_;  // stays readable here even when the store lets go of it
   bool confirmed_ = false;
   bool begunHere_ = false;

@@ -1,3 +1,5 @@
+#include <fmt/args.h>
+
 #include "tests/support/test_site.h"
 
 namespace vardello::testing {
@@ -6,8 +8,32 @@ namespace {
 using std::chrono::minutes;
 
 constexpr const char* kId = VisitorSession::kIdCookie;
+constexpr const char* kConfirmation = VisitorSession::kConfirmationCookie;
 
 bool isSignedIn(Client& client) { return client.get("edit_massage.asp").status == 200; }
+
+// The unit that the site takes the visitor for, and ", confirmed" when it lets them change something; or
+// "nobody".
+std::string standing(Client client) {
+  const Reply page = client.get("edit_massage.asp");
+  if (page.status != 200) return "nobody";
+  const std::string unit = between(visibleText(page), "用户单位：", " ").at(0);
+  const Reply change = client.post("edit_massage.asp?doing=change_pass",
+                                   {{"old_pass", "wrong"}, {"pass1", "a"}, {"pass2", "a"}});
+  return change.text.find("无此用户或原密码错") != std::string::npos ? unit + ", confirmed" : unit;
+}
+
+// A browser that sends only these Cookie lines.
+Client sending(Client client, std::vector<std::string> lines) {
+  client.cookies.clear();
+  client.cookieLines = std::move(lines);
+  return client;
+}
+
+std::string pairOf(const Client& client) {
+  return fmt::format("{}={}; {}={}", kId, client.cookies.at(kId), kConfirmation,
+                     client.cookies.at(kConfirmation));
+}
 
 using Sessions = SiteTest;
 
@@ -19,6 +45,101 @@ TEST_F(Sessions, BeginOnlyWhenAPageStoresSomethingAndOnlyUnderOurOwnId) {
   client.cookies[kId] = "planted";
   EXPECT_THAT(client.get("images/GetCode.asp").header("Set-Cookie"),
               ::testing::MatchesRegex("VardelloSession=[0-9a-z]{32}; Path=/; HttpOnly; SameSite=Lax"));
+}
+
+// A sister host name can give the browser cookies for the whole domain, on any path; it sends them first.
+TEST_F(Sessions, AreTheOneSignedInPairAmongAllThatTheBrowserSends) {
+  struct Case {
+    const char* cause;
+    std::vector<const char*> lines;
+    const char* standing;
+  };
+  const Case kCases[] = {
+      {"a planted anonymous id before the user's pair",
+       {"VardelloSession={planted}; {user}"},
+       "一中, confirmed"},
+      {"an unknown id before it", {"VardelloSession=unknown; {user}"}, "一中, confirmed"},
+      {"a planted id after it", {"{user}; VardelloSession={planted}"}, "一中, confirmed"},
+      {"the planted id and the pair in Cookie lines of their own",
+       {"VardelloSession={planted}", "{user}"},
+       "一中, confirmed"},
+      {"a confirmation planted on the path", {"VardelloConfirm=planted; {user}"}, "一中, confirmed"},
+      {"the user's id with another's confirmation",
+       {"VardelloSession={userId}; VardelloConfirm={otherConfirmation}"},
+       "一中"},
+      {"another's pair before the user's", {"{other}; {user}"}, "nobody"},
+      {"another's pair after the user's", {"{user}; {other}"}, "nobody"},
+      {"another's id beside the user's pair", {"VardelloSession={otherId}; {user}"}, "nobody"},
+      {"another's pair alone", {"{other}"}, "二中, confirmed"},
+      {"the names given over HTTPS",
+       {"__Host-VardelloSession={userId}; __Host-VardelloConfirm={userConfirmation}"},
+       "nobody"},
+  };
+  for (const Case& sent : kCases) {
+    const Client user = site.signIn("一中");
+    const Client other = site.signIn("二中");
+    Client stranger = site.visitor();
+    stranger.get("images/GetCode.asp");
+    fmt::dynamic_format_arg_store<fmt::format_context> values;
+    values.push_back(fmt::arg("user", pairOf(user)));
+    values.push_back(fmt::arg("userId", user.cookies.at(kId)));
+    values.push_back(fmt::arg("userConfirmation", user.cookies.at(kConfirmation)));
+    values.push_back(fmt::arg("other", pairOf(other)));
+    values.push_back(fmt::arg("otherId", other.cookies.at(kId)));
+    values.push_back(fmt::arg("otherConfirmation", other.cookies.at(kConfirmation)));
+    values.push_back(fmt::arg("planted", stranger.cookies.at(kId)));
+    std::vector<std::string> lines;
+    for (const char* line : sent.lines) lines.push_back(fmt::vformat(line, values));
+    EXPECT_EQ(standing(sending(site.visitor(), lines)), sent.standing) << sent.cause;
+  }
+}
+
+// Were one of them kept, a page that begins a session would replace the user's own id, and leave the planted
+// pair the only signed-in one on its path.
+TEST_F(Sessions, TwoSignedInPairsEndEachOtherAndTheUserCanSignInAgain) {
+  const Client user = site.signIn("一中");
+  const Client other = site.signIn("二中");
+  EXPECT_EQ(standing(sending(site.visitor(), {pairOf(other), pairOf(user)})), "nobody");
+  EXPECT_EQ(standing(sending(site.visitor(), {pairOf(user)})), "nobody");
+  EXPECT_EQ(standing(sending(site.visitor(), {pairOf(other)})), "nobody");
+
+  Client again = sending(site.visitor(), {pairOf(other)});
+  EXPECT_THAT(again.post("admin.asp", {{"user", "一中"}, {"password", TestSite::kPassword}}),
+              RedirectsTo("list.asp"));
+  EXPECT_EQ(standing(again), "一中, confirmed");
+}
+
+// Over HTTPS the browser takes a cookie with the prefix only from this very host, sent securely for the whole
+// site; so none can have been planted.
+TEST(SecureSessions, HaveNamesThatNoOtherHostCanSet) {
+  const TestSite site({.settings = "ProxyAddresses = 127.0.0.2\nHostNames = office.test\n"});
+  Client browser = site.visitor("127.0.0.2");
+  browser.headers = {{"Host", "office.test"},
+                     {"X-Forwarded-Proto", "https"},
+                     {"X-Forwarded-For", "192.0.2.7"},
+                     {"Origin", "https://office.test"}};
+  const Reply signedIn = browser.post("admin.asp", {{"user", "一中"}, {"password", TestSite::kPassword}});
+  EXPECT_THAT(
+      signedIn.headers.all("Set-Cookie"),
+      ElementsAre(::testing::MatchesRegex(
+                      "__Host-VardelloSession=[0-9a-z]{32}; Path=/; Secure; HttpOnly; SameSite=Lax"),
+                  ::testing::MatchesRegex(
+                      "__Host-VardelloConfirm=[0-9a-z]{32}; Path=/; Secure; HttpOnly; SameSite=Strict")));
+  EXPECT_EQ(standing(browser), "一中, confirmed");
+
+  Client plainNames = browser;
+  plainNames.cookies = {{kId, browser.cookies.at(VisitorSession::kSecureIdCookie)},
+                        {kConfirmation, browser.cookies.at(VisitorSession::kSecureConfirmationCookie)}};
+  EXPECT_EQ(standing(plainNames), "nobody");
+  Client throughAStranger = browser;
+  throughAStranger.address = "127.0.0.3";
+  EXPECT_EQ(standing(throughAStranger), "nobody");
+
+  browser.get("quit.asp");
+  EXPECT_EQ(standing(browser), "nobody");
+  EXPECT_THAT(browser.post("admin.asp", {{"user", "二中"}, {"password", TestSite::kPassword}}),
+              RedirectsTo("list.asp"));
+  EXPECT_EQ(standing(browser), "二中, confirmed");
 }
 
 TEST(SessionTimeout, CountsFromTheLastRequestAndIsTheSessionsOwn) {

@@ -271,6 +271,12 @@ TEST(Changes, AreMadeOnlyByADeliberateRequestOfSomebodyEntitled) {
 TEST(Changes, MayComeThroughTheProxyUnderItsSchemeAndHost) {
   const TestSite site({.settings = "ProxyAddresses = 127.0.0.1\nHostNames = office.test\n"});
   Client admin = site.signIn("admin");
+  // Over HTTPS the browser sends the cookies that it was given over HTTPS, beside those of plain HTTP.
+  Client overHttps = admin;
+  overHttps.headers = {
+      {"Host", "office.test"}, {"X-Forwarded-Proto", "https"}, {"Origin", "https://office.test"}};
+  overHttps.post("admin.asp", {{"user", "admin"}, {"password", TestSite::kPassword}});
+  admin.cookies = overHttps.cookies;
   struct Case {
     const char* from;
     std::map<std::string, std::string> headers;

@@ -170,6 +170,7 @@ std::string Client::head(std::string_view method, std::string_view target, std::
   std::vector<std::string> pairs;
   for (const auto& [name, value] : cookies) pairs.push_back(fmt::format("{}={}", name, value));
   if (!pairs.empty()) text += fmt::format("Cookie: {}\r\n", fmt::join(pairs, "; "));
+  for (const auto& line : cookieLines) text += fmt::format("Cookie: {}\r\n", line);
   for (const auto& [name, value] : headers) text += fmt::format("{}: {}\r\n", name, value);
   const bool saysWhence =
       headers.contains("Origin") || headers.contains("Referer") || headers.contains("Sec-Fetch-Site");

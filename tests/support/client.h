@@ -75,6 +75,8 @@ class Client {
 
   std::string address;
   std::map<std::string, std::string> cookies;
+  std::vector<std::string>
+      cookieLines;  // sent as they stand after the kept cookies, each as a header of its own
   std::map<std::string, std::string> headers;  // further ones, sent with every request
   // As a client that is no browser must, it names the site's home page in Referer, unless `headers` say
   // where the request comes from.
