@@ -274,3 +274,49 @@ test("what another page makes the browser fetch, naming no page, changes nothing
   assert.doesNotMatch(await textOf(victim), /yizhong/);
 }));
 
+
+test("cookies that a sister host plants neither keep the user out nor make them another account", (t) => withSite(async (site) => {
+  const office = site.url.replace("127.0.0.1", "office.test");
+  // A page of www.office.test, which may give the browser cookies for all of office.test.
+  const sister = http.createServer((request, response) => {
+    const cookies = new URL(request.url, "http://x").searchParams.getAll("cookie");
+    response.writeHead(200, {"Content-Type": "text/html; charset=utf-8"});
+    response.end(`<script>for (const cookie of ${JSON.stringify(cookies)}) document.cookie = cookie;</script>`);
+  }).listen(0, "127.0.0.1");
+  t.after(() => {
+    sister.close();
+    sister.closeAllConnections();
+  });
+  await once(sister, "listening");
+  const plant = (victim, cookies) =>
+    victim.open(`http://www.office.test:${sister.address().port}/?${cookies.map((cookie) => `cookie=${encodeURIComponent(`${cookie}; domain=office.test`)}`).join("&")}`);
+  const signIn = async (visitor) => {
+    await visitor.open(`${office}admin.asp`);
+    await visitor.fill({user: "admin", password: PASSWORD});
+    await visitor.follow("[name=btnEnter]");
+    assert.match(visitor.page.url(), /list\.asp$/);
+  };
+
+  await site.addAccount({user: "yizhong", unit: "一中"});
+  const attacker = await site.signIn("yizhong");
+  const pair = (await attacker.page.context().cookies()).map(({name, value}) => `${name}=${value}`);
+
+  const victim = await site.visitor();
+  await plant(victim, ["VardelloSession=planted; path=/", "VardelloConfirm=planted; path=/edit_config.asp"]);
+  await signIn(victim);
+  await victim.open(`${office}edit_config.asp`);
+  await victim.fill({bumeng: "教育科"});
+  await victim.follow("[name=Submit]");
+  await victim.open(`${office}edit_config.asp`);
+  assert.match(await textOf(victim), /教育科/);
+
+  // The attacker's own pair, where the user would change a password.
+  await plant(victim, pair.map((cookie) => `${cookie}; path=/edit_massage.asp`));
+  await victim.open(`${office}edit_massage.asp`);
+  assert.doesNotMatch(await textOf(victim), /一中/);
+  await signIn(victim);
+  await victim.open(`${office}edit_massage.asp`);
+  await victim.screenshot("after-planted-pair");
+  assert.match(await textOf(victim), /系统管理员/);
+  assert.doesNotMatch(await textOf(victim), /一中/);
+}));
