@@ -48,6 +48,7 @@ class Day(unittest.TestCase):
         self.sign_for_it()
         self.have_a_second_copy_refused()
         self.be_shut_out_by_the_address_gate()
+        self.see_the_count_again_once_the_gate_is_lifted()
         self.exit_from_the_icon()
         self.start_after_a_crash_and_log_off()
 
@@ -120,6 +121,14 @@ class Day(unittest.TestCase):
         # Hidden, not closed: the page counts its window as closed, and so leads it nowhere else.
         self.assertTrue(self.tindrel.evaluate(WINDOW, "window.closed"))
         self.assertTrue(self.tindrel.evaluate(WINDOW, "location.href").startswith(self.site.address))
+
+    def see_the_count_again_once_the_gate_is_lifted(self):
+        """The refusal never refreshes itself, so it is the poll that finds the site open again."""
+        self.site.post("config.asp?qj=yes", yzm="False", fw="False", qs="False", fk="False")
+        self.publish_a_classified_document()
+        self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
+        self.screen.window(WINDOW)
+        self.tindrel.wait_for_text(WINDOW, "现有[1]篇公文，需要您签收！")
 
     def exit_from_the_icon(self):
         self.screen.click_icon(LEFT)
