@@ -59,7 +59,7 @@ void Notifier::tick() {
 void Notifier::pollAnswered(const QString& address, const QByteArray& answer) {
   const QString text = decodeGbk(answer);
   // The site's refusal of an address, or a load that failed while the site was out of reach, leaves the
-  // window on a page that never refreshes itself. Once the site answers the unit again, so does the window.
+  // window on a page that never refreshes itself: the next alert would bring back a blank window.
   if (answersSignedInUnit(text) && desktop_.windowPageIsDeadEnd()) desktop_.loadIntoWindow(address);
 
   // A minimised window is as far out of sight as a hidden one, and the alert brings it back just the same.
