@@ -37,6 +37,11 @@ class Desktop {
   virtual bool windowIsHidden() const = 0;
   // Some window managers offer a minimise button even to a window that asks for none.
   virtual bool windowIsMinimised() const = 0;
+  // True when the page in the window has failed to load, or has asked to close the window, since the browser
+  // last set out for a page. Such a page leads the window nowhere by itself.
+  virtual bool windowPageIsDeadEnd() const = 0;
+  // Sends the window's browser to `address`.
+  virtual void loadIntoWindow(const QString& address) = 0;
 
   virtual bool hasNotificationArea() const = 0;
   // Puts the icon into the notification area, unless it is there already. A right click opens its menu.

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
-#include <QWebEngineView>
 #include <utility>
 
 #include "notifier/browser.h"
@@ -22,17 +21,28 @@ constexpr Qt::WindowFlags kCloseBoxOnly = Qt::Window | Qt::CustomizeWindowHint |
 
 MainWindow::MainWindow(QWebEngineProfile* profile, const QString& address,
                        std::function<void()> closeRequested)
-    : QWidget(nullptr, kCloseBoxOnly), closeRequested_(std::move(closeRequested)) {
+    : QWidget(nullptr, kCloseBoxOnly),
+      closeRequested_(std::move(closeRequested)),
+      view_(new QWebEngineView(this)) {
   setFixedSize(kClientSize);
   move(screen()->availableGeometry().center() - rect().center());
 
-  auto* view = new QWebEngineView(this);
-  view->setPage(new SitePage(profile, view));
-  view->resize(kBrowserSize);
-  connect(view->page(), &QWebEnginePage::windowCloseRequested, this, closeRequested_);
-  view->load(QUrl(address));
-  view->setFocus();
+  view_->setPage(new SitePage(profile, view_));
+  view_->resize(kBrowserSize);
+  connect(view_->page(), &QWebEnginePage::loadStarted, this, [this] { pageIsDeadEnd_ = false; });
+  connect(view_->page(), &QWebEnginePage::loadFinished, this, [this](bool loaded) {
+    if (!loaded) pageIsDeadEnd_ = true;
+  });
+  // A page that closes its window counts it as closed, and so leads it nowhere else.
+  connect(view_->page(), &QWebEnginePage::windowCloseRequested, this, [this] {
+    pageIsDeadEnd_ = true;
+    closeRequested_();
+  });
+  load(address);
+  view_->setFocus();
 }
+
+void MainWindow::load(const QString& address) { view_->load(QUrl(address)); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Refusing a close that comes from the end of the desktop session would cancel the user's log-off.

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <QWidget>
 #include <functional>
 
@@ -13,11 +14,18 @@ class MainWindow : public QWidget {
  public:
   MainWindow(QWebEngineProfile* profile, const QString& address, std::function<void()> closeRequested);
 
+  void load(const QString& address);
+  // True when the page has failed to load, or has asked to close the window, since the browser last set out
+  // for a page.
+  bool pageIsDeadEnd() const { return pageIsDeadEnd_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   std::function<void()> closeRequested_;
+  QWebEngineView* view_;
+  bool pageIsDeadEnd_ = false;
 };
 
 }  // namespace tindrel

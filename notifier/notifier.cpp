@@ -22,9 +22,10 @@ Box welcome(const OperatorTexts& texts) {
 // The two markers are agreed with zxPLOVA.asp: the first stands in every answer to a signed-in unit, the
 // second only when documents wait. They are sought in decoded text, because in the raw bytes the halves of
 // neighbouring characters can spell a marker.
-bool reportsWaitingDocuments(const QByteArray& answer) {
-  const QString text = decodeGbk(answer);
-  return text.contains("本次") && text.contains("现有");
+bool answersSignedInUnit(const QString& text) { return text.contains("本次"); }
+
+bool reportsWaitingDocuments(const QString& text) {
+  return answersSignedInUnit(text) && text.contains("现有");
 }
 
 }  // namespace
@@ -51,13 +52,19 @@ void Notifier::tick() {
   if (pollCounter_ < kPollInterval) return;
 
   polling_ = true;
-  desktop_.fetch(setting("PLOVA"), [this](const QByteArray& answer) { pollAnswered(answer); });
+  const QString address = setting("PLOVA");
+  desktop_.fetch(address, [this, address](const QByteArray& answer) { pollAnswered(address, answer); });
 }
 
-void Notifier::pollAnswered(const QByteArray& answer) {
+void Notifier::pollAnswered(const QString& address, const QByteArray& answer) {
+  const QString text = decodeGbk(answer);
+  // The site's refusal of an address, or a load that failed while the site was out of reach, leaves the
+  // window on a page that never refreshes itself: the next alert would bring back a blank window.
+  if (answersSignedInUnit(text) && desktop_.windowPageIsDeadEnd()) desktop_.loadIntoWindow(address);
+
   // A minimised window is as far out of sight as a hidden one, and the alert brings it back just the same.
   const bool outOfSight = desktop_.windowIsHidden() || desktop_.windowIsMinimised();
-  if (outOfSight && reportsWaitingDocuments(answer)) {
+  if (outOfSight && reportsWaitingDocuments(text)) {
     desktop_.showBox(notice("有公文需要您签收，请您及时签收！"), [this] {
       desktop_.showWindow();
       endPoll();

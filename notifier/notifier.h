@@ -31,7 +31,7 @@ class Notifier {
 
  private:
   QString setting(const QString& key) const;
-  void pollAnswered(const QByteArray& answer);
+  void pollAnswered(const QString& address, const QByteArray& answer);
   void endPoll();
 
   Desktop& desktop_;

@@ -89,6 +89,10 @@ bool QtDesktop::windowIsHidden() const { return window_->isHidden(); }
 
 bool QtDesktop::windowIsMinimised() const { return window_->isMinimized(); }
 
+bool QtDesktop::windowPageIsDeadEnd() const { return window_->pageIsDeadEnd(); }
+
+void QtDesktop::loadIntoWindow(const QString& address) { window_->load(address); }
+
 bool QtDesktop::hasNotificationArea() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void QtDesktop::addIcon() { icon_.show(); }

@@ -30,6 +30,8 @@ class QtDesktop : public Desktop {
   void hideWindow() override;
   bool windowIsHidden() const override;
   bool windowIsMinimised() const override;
+  bool windowPageIsDeadEnd() const override;
+  void loadIntoWindow(const QString& address) override;
   bool hasNotificationArea() const override;
   void addIcon() override;
   void removeIcon() override;

@@ -1,7 +1,9 @@
 """end_to_end_test.py SERVER TINDREL_UNDER_TEST: a unit's day with Tindrel, on a real desktop and the real site."""
 
 import contextlib
+import json
 import shutil
+import socket
 import sys
 import tempfile
 import unittest
@@ -48,6 +50,8 @@ class Day(unittest.TestCase):
         self.sign_for_it()
         self.have_a_second_copy_refused()
         self.be_shut_out_by_the_address_gate()
+        self.see_the_count_again_once_the_gate_is_lifted()
+        self.see_the_count_again_after_a_load_that_failed()
         self.exit_from_the_icon()
         self.start_after_a_crash_and_log_off()
 
@@ -120,6 +124,26 @@ class Day(unittest.TestCase):
         # Hidden, not closed: the page counts its window as closed, and so leads it nowhere else.
         self.assertTrue(self.tindrel.evaluate(WINDOW, "window.closed"))
         self.assertTrue(self.tindrel.evaluate(WINDOW, "location.href").startswith(self.site.address))
+
+    def see_the_count_again_once_the_gate_is_lifted(self):
+        """The refusal never refreshes itself, so it is the poll that finds the site open again."""
+        self.site.post("config.asp?qj=yes", yzm="False", fw="False", qs="False", fk="False")
+        self.publish_a_classified_document()
+        self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
+        self.screen.window(WINDOW)
+        self.tindrel.wait_for_text(WINDOW, "现有[1]篇公文，需要您签收！")
+
+    def see_the_count_again_after_a_load_that_failed(self):
+        """As when the status page refreshes itself while the network is down."""
+        with socket.socket() as unused:
+            unused.bind(("127.0.0.1", 0))
+            nowhere = f"http://127.0.0.1:{unused.getsockname()[1]}/zxPLOVA.asp"
+        steps = self.tindrel.evaluate(WINDOW, f"location.href = {json.dumps(nowhere)}; history.length")
+        # Two steps on: the failure's own page, and then the status page that the next poll brought back.
+        back = f"history.length > {steps + 1} && location.href"
+        self.assertEqual(wait_for("a step back to the site", lambda: self.tindrel.evaluate(WINDOW, back)),
+                         self.site.address + "zxPLOVA.asp")
+        self.tindrel.wait_for_text(WINDOW, "现有[1]篇公文，需要您签收！")
 
     def exit_from_the_icon(self):
         self.screen.click_icon(LEFT)

@@ -39,6 +39,11 @@ struct StandInDesktop : Desktop {
   void hideWindow() override { windowShown = false; }
   bool windowIsHidden() const override { return !windowShown; }
   bool windowIsMinimised() const override { return windowMinimised; }
+  bool windowPageIsDeadEnd() const override { return pageIsDeadEnd; }
+  void loadIntoWindow(const QString& address) override {
+    loads.push_back(address);
+    pageIsDeadEnd = false;
+  }
   bool hasNotificationArea() const override { return notificationArea; }
   void addIcon() override { iconShown = true; }
   void removeIcon() override { iconShown = false; }
@@ -66,6 +71,8 @@ struct StandInDesktop : Desktop {
   std::vector<std::pair<QString, QString>> windows;
   bool windowShown = false;
   bool windowMinimised = false;
+  bool pageIsDeadEnd = false;
+  std::vector<QString> loads;
   bool iconShown = false;
   bool ended = false;
   std::optional<Box> openBox;
@@ -178,6 +185,47 @@ TEST_F(Running, AlertsExactlyWhenTheDecodedAnswerHoldsBothMarkers) {
     EXPECT_FALSE(desktop.windowShown) << what;
     if (desktop.openBox) desktop.closeBox();
   }
+}
+
+TEST_F(Running, LoadsTheStatusPageAgainWhenTheSiteAnswersTheUnitWhileTheWindowIsLeftOnADeadEnd) {
+  const QByteArray refusal = "<script language=javascript>{window.alert('...');window.close();}</script>";
+  const struct {
+    const char* what;
+    QByteArray answer;
+    bool deadEnd;
+    bool loads;
+  } cases[] = {
+      {"a live page", kSignedIn, false, false},
+      {"a live page, and documents wait", kDocumentsWait, false, false},
+      {"a failed fetch", "", true, false},
+      {"the refusal again", refusal, true, false},
+      {"a signed-out unit", "<form action=zxadmin.asp>", true, false},
+      {"nothing waits", kSignedIn, true, true},
+      {"documents wait", kDocumentsWait, true, true},
+  };
+  for (const auto& [what, answer, deadEnd, loads] : cases) {
+    desktop.loads.clear();
+    desktop.pageIsDeadEnd = deadEnd;
+    desktop.windowShown = true;
+    poll(answer);
+    EXPECT_EQ(desktop.loads, loads ? std::vector<QString>{"http://site/status"} : std::vector<QString>{})
+        << what;
+  }
+}
+
+TEST_F(Running, ShowsTheStatusPageAgainBehindTheAlertThatBringsTheWindowBack) {
+  notifier.closeRequested();
+  desktop.pageIsDeadEnd = true;
+  tick(300);
+  desktop.folder.writeSettings("[TNDRL]\nPLOVA=http://moved/status\n");
+  desktop.answer(kDocumentsWait);
+  EXPECT_THAT(desktop.loads,
+              ElementsAre("http://site/status"));  // What answered, not what the settings now say.
+  ASSERT_TRUE(desktop.openBox);
+  EXPECT_FALSE(desktop.windowShown);
+
+  desktop.closeBox();
+  EXPECT_TRUE(desktop.windowShown);
 }
 
 TEST_F(Running, StartsNoPollWhileAFetchOrItsBoxIsOpenAndDoesNotCatchUpAfterwards) {
