@@ -32,7 +32,7 @@ unsigned makeRoomForConnections() {
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
   getrlimit(RLIMIT_NOFILE, &files);
-  const rlim_t spare = std::min(kSpareFiles, files.rlim_cur / 4);
+  const rlim_t spare = std::min(kSpareFiles, files.rlim_cur / 2);
   return static_cast<unsigned>(std::min(kMostConnections, (files.rlim_cur - spare) / 2));
 }
 

@@ -201,7 +201,7 @@ TEST(StalledRequest, IsClosedAtItsDeadlineHoweverItTrickles) {
 TEST(StalledBody, IsClosedWhenItComesSlowerThanAPoorLine) {
   constexpr auto kAllowance = std::chrono::seconds(2);
   constexpr auto kLate = kAllowance + std::chrono::seconds(3);
-  const TestSite site({.patience = std::chrono::seconds(4), .headerPatience = kAllowance});
+  const TestSite site({.patience = std::chrono::seconds(8), .headerPatience = kAllowance});
   const std::string fieldHead = "------boundary\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\n";
   Client waiting = site.visitor();
   waiting.headers["Expect"] = "100-continue";

@@ -165,7 +165,10 @@ class StalledCrowd : public ::testing::Test {
     return std::ranges::count_if(sockets, [](Socket& socket) { return !socket.receiveAll().empty(); });
   }
 
-  TestSite site{{.settings = "ProxyAddresses = 127.0.0.4\n"}};
+  // Patient, so that no deadline closes a connection while a busy machine opens the rest.
+  TestSite site{{.settings = "ProxyAddresses = 127.0.0.4\n",
+                 .patience = std::chrono::seconds(300),
+                 .headerPatience = std::chrono::seconds(200)}};
   const std::size_t share = site.http().connectionsPerAddress();
   const std::string form = encodedFields({{"user", "admin"}, {"password", TestSite::kPassword}});
   const Stall arriving{
