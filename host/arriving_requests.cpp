@@ -53,8 +53,9 @@ bool ArrivingRequests::admits(const sockaddr& address) {
 
   const std::lock_guard lock(idlest->mutex);
   const auto found = idlest->tallies.find(text);
-  if (found == idlest->tallies.end() || found->second.idleFirst == nullptr)
+  if (found == idlest->tallies.end() || found->second.idleFirst == nullptr) {
     return false;  // it went meanwhile
+  }
   Connection& idle = *found->second.idleFirst;
   idlest->stopIdling(idle);
   idlest->release(idle);

@@ -52,8 +52,10 @@ TEST(OneAddress, KeepsTheServerUnderAQuarterGigabyteWhateverItsFormsHold) {
     ServerProcess server(data.path());
     const std::string request = server.visitor().head("POST", "admin.asp", type, held.size() + 10'000) + held;
     std::vector<Socket> stalled;
-    for (std::size_t i = 0; i < 2 * kMostShare; ++i)
+    stalled.reserve(2 * kMostShare);
+    for (std::size_t i = 0; i < 2 * kMostShare; ++i) {
       stalled.emplace_back(server.port(), "127.0.0.3").send(request);
+    }
 
     // Until the server has taken in all that it was let hold.
     std::size_t peak = 0;
@@ -92,8 +94,8 @@ class SlowReader {
     // So that the unread file fills little of the machine's memory for sockets.
     const int buffer = 4096;
     setsockopt(socket_.get(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    ::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local);
-    ::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
+    EXPECT_EQ(::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+    EXPECT_EQ(::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote), 0);
     constexpr std::string_view kRequest = "GET /TNDRL.RAR HTTP/1.1\r\nHost: a\r\n\r\n";
     ::send(socket_.get(), kRequest.data(), kRequest.size(), MSG_NOSIGNAL);
   }
@@ -121,8 +123,10 @@ TEST(SlowReaders, RunOutOfConnectionsBeforeDescriptorsAndGiveThemBackOnClosing) 
 
   // More than the descriptors allow, from many addresses, so that no address's share is what stops them.
   std::vector<SlowReader> readers;
-  for (int i = 0; i < kFiles * 5 / 8; ++i)
+  readers.reserve(kFiles);
+  for (int i = 0; i < kFiles * 5 / 8; ++i) {
     readers.emplace_back(server.port(), fmt::format("127.0.1.{}", 1 + i % 40));
+  }
   std::size_t sent = 0;
   for (const SlowReader& reader : readers) {
     const std::string first = reader.firstBytes(std::chrono::milliseconds(sent == 0 ? 5000 : 20));
