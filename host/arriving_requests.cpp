@@ -123,8 +123,9 @@ void ArrivingRequests::progressed(MHD_Connection& connection, std::size_t bodyBy
 
 void ArrivingRequests::requestEnded(MHD_Connection& connection) {
   withEntry(connection, [&](Shard& shard, Connection& entry) {
-    shard.becomeIdle(entry);
-    entry.deadline = Clock::now() + limits_.silence + limits_.headers;
+    const auto now = Clock::now();
+    shard.becomeIdle(entry, now);
+    entry.deadline = now + limits_.silence + limits_.headers;
   });
 }
 
@@ -136,10 +137,10 @@ void ArrivingRequests::closed(MHD_Connection& connection) {
   });
 }
 
-void ArrivingRequests::Shard::becomeIdle(Connection& connection) {
+void ArrivingRequests::Shard::becomeIdle(Connection& connection, Clock::time_point now) {
   if (connection.stage == Stage::Idle) return;
   connection.stage = Stage::Idle;
-  connection.idleSince = Clock::now();
+  connection.idleSince = now;
   if (connection.tally == nullptr) return;
   Tally& tally = *connection.tally;
   connection.idleBefore = tally.idleLast;

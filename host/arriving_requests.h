@@ -85,7 +85,7 @@ class ArrivingRequests {
     std::unordered_map<const MHD_Connection*, Connection> connections;
     std::unordered_map<std::string, Tally> tallies;
 
-    void becomeIdle(Connection& connection);
+    void becomeIdle(Connection& connection, Clock::time_point now);
     void stopIdling(Connection& connection);
     void release(Connection& connection);  // from its address's share
     void closeOverdue(Clock::time_point now);
