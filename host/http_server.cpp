@@ -17,7 +17,8 @@ constexpr std::size_t kConnectionMemory = 24576;
 constexpr auto kTimeToFinish = std::chrono::seconds(20);
 constexpr unsigned kAddressShare = 8;  // see connectionsPerAddress()
 
-// A form's body must come at least this fast, a fifth of what the poorest line still in use carries.
+// A body must come at least this fast: a fifth of the 10 kB a second of a poor line, which a form must get
+// through.
 constexpr std::uint64_t kLeastBodyBytesPerSecond = 2048;
 
 // Every unit's notifier keeps a connection, so the usual limit of 1024 open files would be met soon. A

@@ -10,10 +10,12 @@
 
 #include "tests/support/server_process.h"
 #include "tests/support/test_site.h"
+#include "tests/support/wait_until.h"
 
 namespace vardello::testing {
 namespace {
 
+constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
 constexpr std::size_t kMostShare = 2500;  // of the largest connection limit
 
 // The largest amount of the process's memory that has been in use, in megabytes.
@@ -43,7 +45,7 @@ TEST(OneAddress, KeepsTheServerUnderAQuarterGigabyteWhateverItsFormsHold) {
     std::string_view type;
     std::string held;  // of a larger body, which never ends
   } kCases[] = {
-      {"a form", "application/x-www-form-urlencoded", "user=" + std::string(65'000, 'x')},
+      {"a form", kFormType, "user=" + std::string(65'000, 'x')},
       {"a multipart text field", kUploadType, field + std::string(60'000, 'x')},
   };
   for (const auto& [name, type, held] : kCases) {
@@ -65,6 +67,37 @@ TEST(OneAddress, KeepsTheServerUnderAQuarterGigabyteWhateverItsFormsHold) {
     }
     EXPECT_LT(peak, 250);
     EXPECT_EQ(server.visitor("127.0.0.2").get("admin.asp").status, 200);
+  }
+}
+
+// Whether the budget has room for so much more.
+bool hasRoom(MemoryBudget& budget, std::uint64_t bytes) { return MemoryBudget::Share(budget).resize(bytes); }
+
+TEST(StalledForms, SpendTheBudgetForAllTheyHoldHoweverSmallEachIs) {
+  constexpr std::uint64_t kForms = 300;
+  TestSite site;
+  const std::string field = "------boundary\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string_view type;
+    std::string held;
+    std::uint64_t atLeast;  // that each holds: what came, and the multipart parser's buffer
+  } kCases[] = {
+      {"a form", kFormType, "user=" + std::string(50'000, 'x'), 50'000},
+      {"a multipart text field", kUploadType, field + std::string(30'000, 'x'), 30'000 + 32'768},
+  };
+  for (const auto& [name, type, held, atLeast] : kCases) {
+    SCOPED_TRACE(name);
+    const std::string request = site.visitor().head("POST", "admin.asp", type, held.size() + 10'000) + held;
+    {
+      std::vector<Socket> stalled;
+      for (std::uint64_t i = 0; i < kForms; ++i) stalled.emplace_back(site.port()).send(request);
+      EXPECT_TRUE(waitUntil(
+          [&] { return !hasRoom(site.strangersMemory(), MemoryBudget::kBytes - kForms * atLeast); }));
+      // Nor is it charged for far more than they hold.
+      EXPECT_TRUE(hasRoom(site.strangersMemory(), MemoryBudget::kBytes - kForms * 3 * atLeast));
+    }
+    EXPECT_TRUE(waitUntil([&] { return hasRoom(site.strangersMemory(), MemoryBudget::kBytes); }));
   }
 }
 
