@@ -1,5 +1,8 @@
 #include "host/arriving_requests.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+
 #include <cstdint>
 #include <utility>
 
@@ -16,11 +19,14 @@ constexpr auto kSweepPeriod = std::chrono::seconds(1);
 ArrivingRequests::ArrivingRequests(Limits limits)
     : limits_(std::move(limits)), sweeper_([this](const std::stop_token& stop) {
         std::unique_lock lock(sweeperMutex_);
+        std::vector<pollfd> sockets;
+        std::vector<Connection*> owners;
         while (!sweeping_.wait_for(lock, stop, kSweepPeriod, [&] { return stop.stop_requested(); })) {
           const auto now = Clock::now();
           for (Shard& shard : shards_) {
             const std::lock_guard shardLock(shard.mutex);
             shard.closeOverdue(now);
+            shard.closeLeft(sockets, owners);
           }
         }
       }) {}
@@ -90,7 +96,9 @@ void ArrivingRequests::withEntry(MHD_Connection& connection, Change change) {
   Shard& shard = shardOf(connection);
   const std::lock_guard lock(shard.mutex);
   const auto found = shard.connections.find(&connection);
-  if (found != shard.connections.end()) change(shard, found->second);
+  if (found == shard.connections.end()) return;
+  found->second.seenLeft = false;  // the daemon is still at work on it
+  change(shard, found->second);
 }
 
 void ArrivingRequests::requestBegun(MHD_Connection& connection) {
@@ -163,6 +171,29 @@ void ArrivingRequests::Shard::stopIdling(Connection& connection) {
 void ArrivingRequests::Shard::release(Connection& connection) {
   if (connection.tally == nullptr) return;
   if (--std::exchange(connection.tally, nullptr)->open == 0) tallies.erase(connection.address);
+}
+
+// A client that has closed its end, leaving nothing unread, can send no more: its request will never be
+// whole, nor will another come. The daemon closes such a connection when it reads the end, but may have
+// stopped reading before it came, and then holds the socket, its file and its memory until the silence is
+// over. A connection whose answer is being sent is left alone, since a client that only stops sending may
+// still read. So that a request that has just come whole is not caught before the daemon takes it up, the
+// client must be seen gone twice, with no report of the daemon's between.
+void ArrivingRequests::Shard::closeLeft(std::vector<pollfd>& sockets, std::vector<Connection*>& owners) {
+  sockets.clear();
+  owners.clear();
+  for (auto& [_, connection] : connections) {
+    if (connection.stage == Stage::Answering) continue;
+    sockets.push_back({.fd = connection.socket, .events = POLLRDHUP});
+    owners.push_back(&connection);
+  }
+  if (sockets.empty() || ::poll(sockets.data(), sockets.size(), 0) <= 0) return;
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    int unread = 0;
+    const bool left = (sockets[i].revents & POLLRDHUP) != 0 &&
+                      ::ioctl(sockets[i].fd, FIONREAD, &unread) == 0 && unread == 0;
+    if (std::exchange(owners[i]->seenLeft, left) && left) ::shutdown(sockets[i].fd, SHUT_RDWR);
+  }
 }
 
 // The socket is still open here, since the daemon reports a connection closed before it closes the socket,

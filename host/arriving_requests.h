@@ -1,6 +1,7 @@
 #pragma once
 
 #include <microhttpd.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -19,7 +20,8 @@ namespace vardello {
 // The server's connections, from accept to close, by the address they come from. A client that trickles
 // resets the daemon's time-out, which counts only silence; so here each request is given a deadline for its
 // headers and a least rate for its body, and each address a share of all connections, whatever they are
-// doing, so that one client cannot take the room of everyone else.
+// doing, so that one client cannot take the room of everyone else. A connection whose client has gone, and
+// which can therefore never be answered, is closed as well, should the daemon have missed it.
 //
 // An office whose units share one address keeps a connection open for each unit's notifier, idle between its
 // polls. So when an address that holds its share opens another connection, its connection that has been idle
@@ -76,6 +78,7 @@ class ArrivingRequests {
     Stage stage = Stage::Arriving;
     std::optional<Clock::time_point> deadline;
     Clock::time_point idleSince;
+    bool seenLeft = false;  // by its client, at the last sweep
     Connection* idleBefore = nullptr;
     Connection* idleAfter = nullptr;
   };
@@ -89,6 +92,8 @@ class ArrivingRequests {
     void stopIdling(Connection& connection);
     void release(Connection& connection);  // from its address's share
     void closeOverdue(Clock::time_point now);
+    // `sockets` and `owners` are room for its lists, kept from one sweep to the next.
+    void closeLeft(std::vector<pollfd>& sockets, std::vector<Connection*>& owners);
   };
 
   Shard& shardOf(const MHD_Connection& connection);

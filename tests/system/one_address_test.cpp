@@ -38,6 +38,9 @@ void allowManySockets() {
 }
 
 TEST(OneAddress, KeepsTheServerUnderAQuarterGigabyteWhateverItsFormsHold) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory would be counted";
+#endif
   allowManySockets();
   const std::string field = "------boundary\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\n";
   const struct {
@@ -73,9 +76,20 @@ TEST(OneAddress, KeepsTheServerUnderAQuarterGigabyteWhateverItsFormsHold) {
 // Whether the budget has room for so much more.
 bool hasRoom(MemoryBudget& budget, std::uint64_t bytes) { return MemoryBudget::Share(budget).resize(bytes); }
 
-TEST(StalledForms, SpendTheBudgetForAllTheyHoldHoweverSmallEachIs) {
+// Long before the daemon would find the connection silent.
+bool soon(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+TEST(StalledForms, SpendTheBudgetForAllTheyHoldAndGiveItBackWhenTheirClientsGo) {
   constexpr std::uint64_t kForms = 300;
   TestSite site;
+  MemoryBudget& budget = site.strangersMemory();
   const std::string field = "------boundary\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\n";
   const struct {
     const char* name;
@@ -86,18 +100,22 @@ TEST(StalledForms, SpendTheBudgetForAllTheyHoldHoweverSmallEachIs) {
       {"a form", kFormType, "user=" + std::string(50'000, 'x'), 50'000},
       {"a multipart text field", kUploadType, field + std::string(30'000, 'x'), 30'000 + 32'768},
   };
-  for (const auto& [name, type, held, atLeast] : kCases) {
+  for (const auto& [name, type, held, eachHolds] : kCases) {
     SCOPED_TRACE(name);
     const std::string request = site.visitor().head("POST", "admin.asp", type, held.size() + 10'000) + held;
+    const std::uint64_t atLeast = eachHolds;
     {
       std::vector<Socket> stalled;
       for (std::uint64_t i = 0; i < kForms; ++i) stalled.emplace_back(site.port()).send(request);
-      EXPECT_TRUE(waitUntil(
-          [&] { return !hasRoom(site.strangersMemory(), MemoryBudget::kBytes - kForms * atLeast); }));
+      EXPECT_TRUE(waitUntil([&] { return !hasRoom(budget, MemoryBudget::kBytes - kForms * atLeast); }));
       // Nor is it charged for far more than they hold.
-      EXPECT_TRUE(hasRoom(site.strangersMemory(), MemoryBudget::kBytes - kForms * 3 * atLeast));
+      EXPECT_TRUE(hasRoom(budget, MemoryBudget::kBytes - kForms * 3 * atLeast));
     }
-    EXPECT_TRUE(waitUntil([&] { return hasRoom(site.strangersMemory(), MemoryBudget::kBytes); }));
+    EXPECT_TRUE(soon([&] { return hasRoom(budget, MemoryBudget::kBytes); }));
+
+    // Clients that close at once, before the server has read all they sent.
+    for (std::uint64_t i = 0; i < kForms; ++i) Socket(site.port()).send(request);
+    EXPECT_TRUE(soon([&] { return hasRoom(budget, MemoryBudget::kBytes); }));
   }
 }
 
@@ -172,12 +190,8 @@ TEST(SlowReaders, RunOutOfConnectionsBeforeDescriptorsAndGiveThemBackOnClosing) 
 
   // A closed connection gives back its descriptors at once, not when the daemon would find it silent.
   readers.clear();
-  const auto closed = std::chrono::steady_clock::now();
-  while (connectionFiles(server.id()) > 1 &&
-         std::chrono::steady_clock::now() - closed < std::chrono::seconds(5)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(connectionFiles(server.id()), 1);  // the listening socket
+  // Only the listening socket is left.
+  EXPECT_TRUE(soon([&] { return connectionFiles(server.id()) == 1; })) << connectionFiles(server.id());
   EXPECT_EQ(server.visitor().get("TNDRL.RAR").status, 200);
 }
 
