@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
 constexpr std::size_t kMostShare = 2500;  // of the largest connection limit
+// What begins a multipart text field, in the body of kUploadType.
+constexpr std::string_view kField = "------boundary\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\n";
 
 // The largest amount of the process's memory that has been in use, in megabytes.
 std::size_t peakMegabytes(pid_t process) {
@@ -28,7 +30,7 @@ std::size_t peakMegabytes(pid_t process) {
   return 0;
 }
 
-// As many sockets as the address could be let open, and as many again.
+// More sockets than the address could ever be let open.
 void allowManySockets() {
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
@@ -42,14 +44,13 @@ TEST(OneAddress, KeepsTheServerUnderAQuarterGigabyteWhateverItsFormsHold) {
   GTEST_SKIP() << "the sanitizer's own memory would be counted";
 #endif
   allowManySockets();
-  const std::string field = "------boundary\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\n";
   const struct {
     const char* name;
     std::string_view type;
     std::string held;  // of a larger body, which never ends
   } kCases[] = {
       {"a form", kFormType, "user=" + std::string(65'000, 'x')},
-      {"a multipart text field", kUploadType, field + std::string(60'000, 'x')},
+      {"a multipart text field", kUploadType, std::string(kField) + std::string(60'000, 'x')},
   };
   for (const auto& [name, type, held] : kCases) {
     SCOPED_TRACE(name);
@@ -90,7 +91,6 @@ TEST(StalledForms, SpendTheBudgetForAllTheyHoldAndGiveItBackWhenTheirClientsGo) 
   constexpr std::uint64_t kForms = 300;
   TestSite site;
   MemoryBudget& budget = site.strangersMemory();
-  const std::string field = "------boundary\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\n";
   const struct {
     const char* name;
     std::string_view type;
@@ -98,7 +98,8 @@ TEST(StalledForms, SpendTheBudgetForAllTheyHoldAndGiveItBackWhenTheirClientsGo) 
     std::uint64_t atLeast;  // that each holds: what came, and the multipart parser's buffer
   } kCases[] = {
       {"a form", kFormType, "user=" + std::string(50'000, 'x'), 50'000},
-      {"a multipart text field", kUploadType, field + std::string(30'000, 'x'), 30'000 + 32'768},
+      {"a multipart text field", kUploadType, std::string(kField) + std::string(30'000, 'x'),
+       30'000 + 32'768},
   };
   for (const auto& [name, type, held, eachHolds] : kCases) {
     SCOPED_TRACE(name);
