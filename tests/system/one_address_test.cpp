@@ -40,8 +40,8 @@ void allowManySockets() {
 }
 
 TEST(OneAddress, KeepsTheServerUnderAQuarterGigabyteWhateverItsFormsHold) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's own memory would be counted";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own memory would be counted";
 #endif
   allowManySockets();
   const struct {
