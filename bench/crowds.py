@@ -20,8 +20,7 @@ from bench.writing import BODY, TITLE
 CROWD = 5000
 CROWD_SECONDS = 15
 SIGNERS = 10
-# Units each have an address of their own, and the server holds each address to a share of the connections
-# whose request is still arriving; the crowd's connections are all opened at once.
+# Units each have an address of their own, and the server holds each address to a share of its connections.
 ADDRESSES = 8
 
 

@@ -1,7 +1,6 @@
 // Loaded into wrk, which cannot choose the address that it connects from, so that each wrk of a crowd comes
 // from a loopback address of its own, named in SOURCE_ADDRESS, as each unit has one. The server holds an
-// address to a share of the connections whose request is still arriving, and one wrk opens all of its
-// connections at once.
+// address to a share of its connections, and one wrk opens all of its connections at once.
 #define _GNU_SOURCE
 #include <arpa/inet.h>
 #include <dlfcn.h>

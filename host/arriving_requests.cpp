@@ -1,5 +1,8 @@
 #include "host/arriving_requests.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
+
 #include <cstdint>
 #include <utility>
 
@@ -16,11 +19,14 @@ constexpr auto kSweepPeriod = std::chrono::seconds(1);
 ArrivingRequests::ArrivingRequests(Limits limits)
     : limits_(std::move(limits)), sweeper_([this](const std::stop_token& stop) {
         std::unique_lock lock(sweeperMutex_);
+        std::vector<pollfd> sockets;
+        std::vector<Connection*> owners;
         while (!sweeping_.wait_for(lock, stop, kSweepPeriod, [&] { return stop.stop_requested(); })) {
           const auto now = Clock::now();
           for (Shard& shard : shards_) {
             const std::lock_guard shardLock(shard.mutex);
             shard.closeOverdue(now);
+            shard.closeLeft(sockets, owners);
           }
         }
       }) {}
@@ -31,30 +37,58 @@ ArrivingRequests::Shard& ArrivingRequests::shardOf(const MHD_Connection& connect
   return shards_[(bits >> 4 ^ bits >> 12) % shards_.size()];
 }
 
-bool ArrivingRequests::admits(const sockaddr& address) const {
+bool ArrivingRequests::admits(const sockaddr& address) {
   const std::string text = addressText(address);
   if (isTrustedProxy(text, limits_.exempt)) return true;
-  std::size_t arriving = 0;
+  std::size_t open = 0;
+  Shard* idlest = nullptr;  // whose connection has been idle longest
+  Clock::time_point idleSince = Clock::time_point::max();
   for (Shard& shard : shards_) {
     const std::lock_guard lock(shard.mutex);
-    const auto found = shard.arrivingFrom.find(text);
-    if (found != shard.arrivingFrom.end()) arriving += found->second;
+    const auto found = shard.tallies.find(text);
+    if (found == shard.tallies.end()) continue;
+    open += found->second.open;
+    const Connection* const first = found->second.idleFirst;
+    if (first != nullptr && first->idleSince < idleSince) {
+      idlest = &shard;
+      idleSince = first->idleSince;
+    }
   }
-  return arriving < limits_.perAddress;
+  if (open < limits_.perAddress) return true;
+  if (idlest == nullptr) return false;
+
+  const std::lock_guard lock(idlest->mutex);
+  const auto found = idlest->tallies.find(text);
+  if (found == idlest->tallies.end() || found->second.idleFirst == nullptr) {
+    return false;  // it went meanwhile
+  }
+  Connection& idle = *found->second.idleFirst;
+  idlest->stopIdling(idle);
+  idlest->release(idle);
+  idle.deadline.reset();
+  // The daemon closes a connection whose socket has been shut down as one that its client has left.
+  ::shutdown(idle.socket, SHUT_RDWR);
+  return true;
 }
 
 void ArrivingRequests::opened(MHD_Connection& connection) {
   const auto* const socket = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   const auto* const peer = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
   std::string address = addressText(*peer->client_addr);
-  if (isTrustedProxy(address, limits_.exempt)) address.clear();
+  const bool exempt = isTrustedProxy(address, limits_.exempt);
 
   Shard& shard = shardOf(connection);
   const std::lock_guard lock(shard.mutex);
   // Silent from the start is stalled all the same, so the wait for the first byte counts too.
-  const Connection opening{.socket = socket->connect_fd, .address = std::move(address)};
-  shard.arrive(shard.connections.try_emplace(&connection, opening).first->second,
-               Clock::now() + limits_.headers);
+  Connection& entry = shard.connections
+                          .try_emplace(&connection, Connection{.socket = socket->connect_fd,
+                                                               .address = std::move(address),
+                                                               .deadline = Clock::now() + limits_.headers})
+                          .first->second;
+  if (!exempt) {
+    entry.tally = &shard.tallies[entry.address];
+    ++entry.tally->open;
+  }
 }
 
 template <class Change>
@@ -62,52 +96,108 @@ void ArrivingRequests::withEntry(MHD_Connection& connection, Change change) {
   Shard& shard = shardOf(connection);
   const std::lock_guard lock(shard.mutex);
   const auto found = shard.connections.find(&connection);
-  if (found != shard.connections.end()) change(shard, found->second);
+  if (found == shard.connections.end()) return;
+  found->second.seenLeft = false;  // the daemon is still at work on it
+  change(shard, found->second);
 }
 
 void ArrivingRequests::requestBegun(MHD_Connection& connection) {
   withEntry(connection, [&](Shard& shard, Connection& entry) {
-    if (!entry.arriving) shard.arrive(entry, Clock::now() + limits_.headers);
+    if (entry.stage != Stage::Idle) return;
+    shard.stopIdling(entry);
+    entry.deadline = Clock::now() + limits_.headers;
   });
 }
 
-void ArrivingRequests::headersArrived(MHD_Connection& connection) {
-  withEntry(connection, [](Shard& shard, Connection& entry) {
-    if (!entry.arriving) return;
-    shard.stopArriving(entry);
-    entry.deadline.reset();  // what follows is the daemon's to time
+void ArrivingRequests::progressed(MHD_Connection& connection, std::size_t bodyBytes) {
+  // Each byte of the body buys this much more time.
+  const auto earned = [&] {
+    return std::chrono::microseconds(bodyBytes * std::uint64_t{1'000'000} / limits_.bodyBytesPerSecond);
+  };
+  withEntry(connection, [&](Shard&, Connection& entry) {
+    if (entry.stage == Stage::Arriving) {
+      entry.stage = Stage::Body;
+      // The allowance lets a client wait for the server's "100 Continue", and a slow line begin.
+      entry.deadline = Clock::now() + limits_.headers + earned();
+    } else if (entry.stage == Stage::Body && bodyBytes == 0) {
+      // The answer is being made or sent; a reader that stalls is the daemon's to time.
+      entry.stage = Stage::Answering;
+      entry.deadline.reset();
+    } else if (entry.stage == Stage::Body && entry.deadline) {
+      *entry.deadline += earned();
+    }
   });
 }
 
 void ArrivingRequests::requestEnded(MHD_Connection& connection) {
   withEntry(connection, [&](Shard& shard, Connection& entry) {
-    shard.stopArriving(entry);
-    entry.deadline = Clock::now() + limits_.silence + limits_.headers;
+    const auto now = Clock::now();
+    shard.becomeIdle(entry, now);
+    entry.deadline = now + limits_.silence + limits_.headers;
   });
 }
 
 void ArrivingRequests::closed(MHD_Connection& connection) {
   withEntry(connection, [&](Shard& shard, Connection& entry) {
-    shard.stopArriving(entry);
+    shard.stopIdling(entry);
+    shard.release(entry);
     shard.connections.erase(&connection);
   });
 }
 
-void ArrivingRequests::Shard::arrive(Connection& connection, Clock::time_point deadline) {
-  connection.arriving = true;
-  connection.deadline = deadline;
-  if (!connection.address.empty()) ++arrivingFrom[connection.address];
+void ArrivingRequests::Shard::becomeIdle(Connection& connection, Clock::time_point now) {
+  if (connection.stage == Stage::Idle) return;
+  connection.stage = Stage::Idle;
+  connection.idleSince = now;
+  if (connection.tally == nullptr) return;
+  Tally& tally = *connection.tally;
+  connection.idleBefore = tally.idleLast;
+  (tally.idleLast != nullptr ? tally.idleLast->idleAfter : tally.idleFirst) = &connection;
+  tally.idleLast = &connection;
 }
 
-void ArrivingRequests::Shard::stopArriving(Connection& connection) {
-  if (!std::exchange(connection.arriving, false) || connection.address.empty()) return;
-  const auto count = arrivingFrom.find(connection.address);
-  if (--count->second == 0) arrivingFrom.erase(count);
+void ArrivingRequests::Shard::stopIdling(Connection& connection) {
+  if (connection.stage != Stage::Idle) return;
+  connection.stage = Stage::Arriving;
+  if (connection.tally == nullptr) return;
+  Tally& tally = *connection.tally;
+  (connection.idleBefore != nullptr ? connection.idleBefore->idleAfter : tally.idleFirst) =
+      connection.idleAfter;
+  (connection.idleAfter != nullptr ? connection.idleAfter->idleBefore : tally.idleLast) =
+      connection.idleBefore;
+  connection.idleBefore = connection.idleAfter = nullptr;
 }
 
-// The daemon closes a connection whose socket has been shut down as one that its client has left. The socket
-// is still open here, since the daemon reports a connection closed before it closes the socket, and that
-// report waits for the shard's lock.
+void ArrivingRequests::Shard::release(Connection& connection) {
+  if (connection.tally == nullptr) return;
+  if (--std::exchange(connection.tally, nullptr)->open == 0) tallies.erase(connection.address);
+}
+
+// A client that has closed its end, leaving nothing unread, can send no more: its request will never be
+// whole, nor will another come. The daemon closes such a connection when it reads the end, but may have
+// stopped reading before it came, and then holds the socket, its file and its memory until the silence is
+// over. A connection whose answer is being sent is left alone, since a client that only stops sending may
+// still read. So that a request that has just come whole is not caught before the daemon takes it up, the
+// client must be seen gone twice, with no report of the daemon's between.
+void ArrivingRequests::Shard::closeLeft(std::vector<pollfd>& sockets, std::vector<Connection*>& owners) {
+  sockets.clear();
+  owners.clear();
+  for (auto& [_, connection] : connections) {
+    if (connection.stage == Stage::Answering) continue;
+    sockets.push_back({.fd = connection.socket, .events = POLLRDHUP});
+    owners.push_back(&connection);
+  }
+  if (sockets.empty() || ::poll(sockets.data(), sockets.size(), 0) <= 0) return;
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    int unread = 0;
+    const bool left = (sockets[i].revents & POLLRDHUP) != 0 &&
+                      ::ioctl(sockets[i].fd, FIONREAD, &unread) == 0 && unread == 0;
+    if (std::exchange(owners[i]->seenLeft, left) && left) ::shutdown(sockets[i].fd, SHUT_RDWR);
+  }
+}
+
+// The socket is still open here, since the daemon reports a connection closed before it closes the socket,
+// and that report waits for the shard's lock.
 void ArrivingRequests::Shard::closeOverdue(Clock::time_point now) {
   for (auto& [_, connection] : connections) {
     if (connection.deadline && *connection.deadline <= now) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <microhttpd.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,14 +17,16 @@
 
 namespace vardello {
 
-// The connections whose request is still arriving: accepted, or kept alive and begun on a new request, with
-// its line and headers not yet all there. A client that trickles its request resets the daemon's time-out,
-// which counts only silence; so here each request is given a deadline for its headers, and each address a
-// share of the arriving connections, so that clients that stall cannot take the room of everyone else.
+// The server's connections, from accept to close, by the address they come from. A client that trickles
+// resets the daemon's time-out, which counts only silence; so here each request is given a deadline for its
+// headers and a least rate for its body, and each address a share of all connections, whatever they are
+// doing, so that one client cannot take the room of everyone else. A connection whose client has gone, and
+// which can therefore never be answered, is closed as well, should the daemon have missed it.
 //
-// Only arriving connections count. A kept-alive connection that is idle between requests does not: an office
-// whose units share one address keeps one for each unit's notifier, and all of them must be served. It keeps
-// the daemon's time-out, and since the next request cannot be seen until its line is whole, that request is
+// An office whose units share one address keeps a connection open for each unit's notifier, idle between its
+// polls. So when an address that holds its share opens another connection, its connection that has been idle
+// longest is closed to make room, and one is refused only when none is idle. An idle connection keeps the
+// daemon's time-out, and since the next request cannot be seen until its line is whole, that request is
 // closed too when its headers are not there `silence` plus `headers` after the previous answer.
 //
 // libmicrohttpd's threads report to it, and a thread of its own closes the overdue connections, so it is
@@ -34,6 +38,8 @@ class ArrivingRequests {
   struct Limits {
     std::chrono::seconds silence;  // the daemon's own time-out
     std::chrono::seconds headers;  // from a request's first byte to the end of its headers
+    // A body must have come at this rate since its headers, after the headers' allowance again.
+    std::uint64_t bodyBytesPerSecond;
     std::size_t perAddress;
     std::vector<std::string> exempt;  // addresses, in canonical form, that hold no share
   };
@@ -42,34 +48,52 @@ class ArrivingRequests {
   ArrivingRequests(const ArrivingRequests&) = delete;
   ArrivingRequests& operator=(const ArrivingRequests&) = delete;
 
-  // False when the address holds its share already. Connections accepted at the same moment on other
-  // threads may take it past its share by one each.
-  bool admits(const sockaddr& address) const;
+  // False when the address holds its share already and none of its connections is idle; when one is, that
+  // one is closed, and the new one admitted. Connections accepted at the same moment on other threads may
+  // take an address past its share by one each.
+  bool admits(const sockaddr& address);
 
   // What the daemon tells of a connection, in this order; a kept-alive connection repeats the middle three.
   void opened(MHD_Connection& connection);
   void requestBegun(MHD_Connection& connection);  // its line is whole
-  void headersArrived(MHD_Connection& connection);
+  // Each call of the request handler: first when the headers are there, then with each piece of the body,
+  // and once more with nothing when the body is whole.
+  void progressed(MHD_Connection& connection, std::size_t bodyBytes);
   void requestEnded(MHD_Connection& connection);
   void closed(MHD_Connection& connection);
 
  private:
   using Clock = std::chrono::steady_clock;
+  enum class Stage { Arriving, Body, Answering, Idle };
+  struct Connection;
+  struct Tally {  // of one address's connections in one shard
+    std::size_t open = 0;
+    Connection* idleFirst = nullptr;  // idle longest
+    Connection* idleLast = nullptr;
+  };
   struct Connection {
     int socket;
-    std::string address;  // empty when exempt
-    bool arriving = false;
+    std::string address;
+    Tally* tally = nullptr;  // none when exempt, or when it is being closed to make room
+    Stage stage = Stage::Arriving;
     std::optional<Clock::time_point> deadline;
+    Clock::time_point idleSince;
+    bool seenLeft = false;  // by its client, at the last sweep
+    Connection* idleBefore = nullptr;
+    Connection* idleAfter = nullptr;
   };
 
   struct Shard {
     std::mutex mutex;
     std::unordered_map<const MHD_Connection*, Connection> connections;
-    std::unordered_map<std::string, std::size_t> arrivingFrom;  // of this shard's connections
+    std::unordered_map<std::string, Tally> tallies;
 
-    void arrive(Connection& connection, Clock::time_point deadline);
-    void stopArriving(Connection& connection);
+    void becomeIdle(Connection& connection, Clock::time_point now);
+    void stopIdling(Connection& connection);
+    void release(Connection& connection);  // from its address's share
     void closeOverdue(Clock::time_point now);
+    // `sockets` and `owners` are room for its lists, kept from one sweep to the next.
+    void closeLeft(std::vector<pollfd>& sockets, std::vector<Connection*>& owners);
   };
 
   Shard& shardOf(const MHD_Connection& connection);
@@ -78,7 +102,7 @@ class ArrivingRequests {
   void withEntry(MHD_Connection& connection, Change change);
 
   const Limits limits_;
-  mutable std::array<Shard, 16> shards_;
+  std::array<Shard, 16> shards_;
   std::mutex sweeperMutex_;
   std::condition_variable_any sweeping_;
   std::jthread sweeper_;  // last, so that it stops before the rest goes

@@ -137,7 +137,7 @@ bool Exchange::send(Response response) {
     if (reply) file->descriptor.release();
   } else {
     std::string bytes = response.binary ? std::move(response.body) : encodePage(response.body);
-    if (!answerMemory_.emplace(memory()).resize(bytes.size())) return refuse(Status::Busy);
+    if (!answerMemory_.emplace(memory()).resize(bytes.capacity())) return refuse(Status::Busy);
     answerBytes_ = std::move(bytes);
     reply.reset(
         MHD_create_response_from_buffer(answerBytes_.size(), answerBytes_.data(), MHD_RESPMEM_PERSISTENT));

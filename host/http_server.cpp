@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
 #include "host/exchange.h"
@@ -14,17 +15,26 @@ namespace {
 // Holds a request's line and headers, and so bounds them; every open connection costs this much.
 constexpr std::size_t kConnectionMemory = 24576;
 constexpr auto kTimeToFinish = std::chrono::seconds(20);
-constexpr unsigned kAddressShare = 8;  // see arrivingPerAddress()
+constexpr unsigned kAddressShare = 8;  // see connectionsPerAddress()
 
-// Every unit's notifier keeps a connection, so the usual limit of 1024 open files would be met soon.
+// A body must come at least this fast: a fifth of the 10 kB a second of a poor line, which a form must get
+// through.
+constexpr std::uint64_t kLeastBodyBytesPerSecond = 2048;
+
+// Every unit's notifier keeps a connection, so the usual limit of 1024 open files would be met soon. A
+// connection may hold a second file besides its socket: the one being sent, or an upload's draft. So there
+// are two descriptors for each, and some over for the database, the log and the daemon's own, lest a file
+// fail to open before the daemon refuses a connection.
 unsigned makeRoomForConnections() {
   constexpr rlim_t kMostConnections = 20'000;
+  constexpr rlim_t kSpareFiles = 256;
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
-  // The rest is for the database and for the files being sent.
-  return static_cast<unsigned>(std::min(kMostConnections, files.rlim_cur / 4 * 3));
+  getrlimit(RLIMIT_NOFILE, &files);
+  const rlim_t spare = std::min(kSpareFiles, files.rlim_cur / 2);
+  return static_cast<unsigned>(std::min(kMostConnections, (files.rlim_cur - spare) / 2));
 }
 
 }  // namespace
@@ -34,7 +44,8 @@ HttpServer::HttpServer(Site& site, Listener listener, ClientPatience patience)
       connectionLimit_(makeRoomForConnections()),
       arriving_({.silence = patience.silence,
                  .headers = patience.headers,
-                 .perAddress = arrivingPerAddress(),
+                 .bodyBytesPerSecond = kLeastBodyBytesPerSecond,
+                 .perAddress = connectionsPerAddress(),
                  .exempt = site.server.settings.ProxyAddresses}) {
   // Even on a small machine, since a thread that waits for the disk serves nobody.
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 4U, 16U);
@@ -62,7 +73,7 @@ HttpServer::~HttpServer() {
   MHD_stop_daemon(daemon_);
 }
 
-std::size_t HttpServer::arrivingPerAddress() const { return connectionLimit_ / kAddressShare; }
+std::size_t HttpServer::connectionsPerAddress() const { return connectionLimit_ / kAddressShare; }
 
 MHD_Result HttpServer::onAccept(void* self, const sockaddr* address, socklen_t) {
   return static_cast<HttpServer*>(self)->arriving_.admits(*address) ? MHD_YES : MHD_NO;
@@ -90,7 +101,7 @@ void* HttpServer::onRequestLine(void* self, const char* target, MHD_Connection* 
 // First called when the headers are all there.
 MHD_Result HttpServer::onProgress(void* self, MHD_Connection* connection, const char*, const char* method,
                                   const char*, const char* bytes, std::size_t* size, void** exchange) {
-  static_cast<HttpServer*>(self)->arriving_.headersArrived(*connection);
+  static_cast<HttpServer*>(self)->arriving_.progressed(*connection, *size);
   if (*exchange == nullptr) return MHD_NO;
   try {
     return static_cast<Exchange*>(*exchange)->proceed(method, {bytes, std::exchange(*size, 0)}) ? MHD_YES

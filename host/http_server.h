@@ -16,7 +16,8 @@ struct ClientPatience {
   // A connection on which nothing moves for so long is closed.
   std::chrono::seconds silence{60};
   // A request whose line and headers are not all there so long after its first byte is closed, however it
-  // trickles. A browser on the slowest line sends them, a few kilobytes, in a fraction of this.
+  // trickles. A browser on the slowest line sends them, a few kilobytes, in a fraction of this. A body is
+  // given as long again, and then must keep up a least rate.
   std::chrono::seconds headers{40};
 };
 
@@ -30,12 +31,13 @@ class HttpServer {
   // Takes no more requests, and gives those that have begun some time to finish.
   ~HttpServer();
 
-  // How many connections one address may have whose request is still arriving; more are closed on being
-  // accepted. It is an eighth of the connection limit, 2,500 of at most 20,000. An office whose units share
-  // one address has their notifiers idle between polls, which do not count, and a few requests of each unit
-  // in flight, which an eighth holds many times over; while an address that stalls all it may leaves seven
-  // eighths of the room to everyone else. Trusted proxies hold no share, since they bound their own clients.
-  std::size_t arrivingPerAddress() const;
+  // How many connections one address may have open, whatever they are doing; beyond that, its connection
+  // idle longest is closed for a new one, or else the new one is. It is an eighth of the connection limit,
+  // 2,500 of at most 20,000. An office whose units share one address has their notifiers idle between polls,
+  // which make room, and a few requests of each unit in flight, which an eighth holds many times over; while
+  // an address that stalls all it may leaves seven eighths of the room to everyone else. Trusted proxies hold
+  // no share, since they bound their own clients.
+  std::size_t connectionsPerAddress() const;
 
  private:
   static MHD_Result onAccept(void* self, const sockaddr* address, socklen_t);

@@ -6,9 +6,10 @@ namespace vardello {
 
 bool MemoryBudget::Share::resize(std::uint64_t bytes) {
   if (charged_ > 0) budget_.spent_ -= std::exchange(charged_, 0);
-  if (bytes <= kFreeBytes) return true;
+  if (bytes == 0) return true;
 
-  for (std::uint64_t spent = budget_.spent_; spent + bytes <= kBytes;) {
+  const std::uint64_t most = bytes <= kFreeBytes ? kBytes + kReserveBytes : kBytes;
+  for (std::uint64_t spent = budget_.spent_; spent + bytes <= most;) {
     if (budget_.spent_.compare_exchange_weak(spent, spent + bytes)) {
       charged_ = bytes;
       return true;

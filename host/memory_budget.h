@@ -5,15 +5,18 @@
 
 namespace vardello {
 
-// Bounds the memory of the forms that are still arriving and the answers that are still being fetched.
-// Without it, anybody could exhaust the machine by opening many connections and stalling each. Safe across
-// threads.
+// Bounds the memory of the forms that are still arriving and the answers that are still being fetched: all
+// that a request holds of them, spare capacity and parsers included. Without it, anybody could exhaust the
+// machine by opening many connections and stalling each. Safe across threads.
 class MemoryBudget {
  public:
   static constexpr std::uint64_t kBytes = 128 << 20;
 
-  // So much is never refused, so that signing in and signing for go on even when the budget is spent.
+  // A request of at most kFreeBytes may also take from a reserve of kReserveBytes beyond the budget, so that
+  // signing in and signing for go on when large requests have spent it. The reserve is bounded too, since a
+  // free allowance for each request would be gigabytes across thousands of connections.
   static constexpr std::uint64_t kFreeBytes = 64 << 10;
+  static constexpr std::uint64_t kReserveBytes = 16 << 20;
 
   // What one request holds. It is given back with this object.
   class Share {

@@ -1,5 +1,6 @@
 #include "host/request_body.h"
 
+#include <cstring>
 #include <limits>
 
 #include "host/charset.h"
@@ -9,6 +10,20 @@ namespace vardello {
 namespace {
 
 constexpr std::size_t kMultipartBufferBytes = 32768;
+// What the multipart parser allocates besides its buffer, rounded up.
+constexpr std::size_t kMultipartParserBytes = 1024;
+
+// The request's copy of its headers; they may grow by half when they are decoded from GBK.
+std::uint64_t headerBytes(MHD_Connection& connection) {
+  std::uint64_t bytes = 0;
+  const auto add = [](void* sum, MHD_ValueKind, const char* name, const char* value) {
+    *static_cast<std::uint64_t*>(sum) +=
+        2 * sizeof(std::string) + (std::strlen(name) + (value != nullptr ? std::strlen(value) : 0)) * 3 / 2;
+    return MHD_YES;
+  };
+  MHD_get_connection_values(&connection, MHD_HEADER_KIND, add, &bytes);
+  return bytes;
+}
 
 bool hasContentType(const Request& request, std::string_view type) {
   return lowerCase(request.header("Content-Type")).starts_with(type);
@@ -18,11 +33,13 @@ bool hasContentType(const Request& request, std::string_view type) {
 
 RequestBody::RequestBody(MHD_Connection& connection, Request& request, BodyLimits limits,
                          MemoryBudget& memory)
-    : request_(request), limits_(std::move(limits)), memory_(memory) {
+    : request_(request), limits_(std::move(limits)), memory_(memory), fixed_(headerBytes(connection)) {
   if (hasContentType(request, "multipart/form-data")) {
     multipart_.reset(MHD_create_post_processor(&connection, kMultipartBufferBytes, onPart, this));
     if (!multipart_) refusal_ = Response::Status::BadRequest;
+    fixed_ += kMultipartBufferBytes + kMultipartParserBytes;
   }
+  if (!memory_.resize(held())) refusal_ = Response::Status::Busy;
   const auto announced = parseInteger(request.header("Content-Length")).value_or(0);
   if (announced > 0 && static_cast<std::uint64_t>(announced) > mostBytes()) {
     refusal_ = Response::Status::TooLarge;
@@ -46,11 +63,16 @@ void RequestBody::add(std::string_view bytes) {
   } else if (MHD_post_process(multipart_.get(), bytes.data(), bytes.size()) != MHD_YES && !refusal_) {
     refusal_ = Response::Status::BadRequest;
   }
-  if (!memory_.resize(urlEncoded_.size() + kept_)) {
+  if (!memory_.resize(held())) {
     refusal_ = Response::Status::Busy;
     std::string().swap(urlEncoded_);
-    parts_.clear();
+    decltype(parts_)().swap(parts_);
+    partsHeld_ = 0;
   }
+}
+
+std::uint64_t RequestBody::held() const {
+  return fixed_ + urlEncoded_.capacity() + parts_.capacity() * sizeof parts_.front() + partsHeld_;
 }
 
 void RequestBody::finish() {
@@ -85,8 +107,12 @@ void RequestBody::addToField(std::string_view name, bool begins, std::string_vie
   if (parts_.empty() || (begins && !announced)) {
     parts_.emplace_back(name, "");
     kept_ += name.size();
+    partsHeld_ += parts_.back().first.capacity() + parts_.back().second.capacity();
   }
-  parts_.back().second += bytes;
+  std::string& value = parts_.back().second;
+  partsHeld_ -= value.capacity();
+  value += bytes;
+  partsHeld_ += value.capacity();
   kept_ += bytes.size();
   if (kept_ > limits_.formBytes || parts_.size() > kMostFields) refusal_ = Response::Status::TooLarge;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/memory_budget.h"
 #include "platform/request.h"
@@ -41,6 +42,7 @@ class RequestBody {
   void addToField(std::string_view name, bool begins, std::string_view bytes);
   void addToFile(std::string_view fileName, bool begins, std::string_view bytes);
   std::uint64_t mostBytes() const;
+  std::uint64_t held() const;  // in memory, for the budget
 
   Request& request_;
   const BodyLimits limits_;
@@ -48,8 +50,10 @@ class RequestBody {
   std::optional<Response::Status> refusal_;
   std::uint64_t received_ = 0;
   std::uint64_t kept_ = 0;
+  std::uint64_t fixed_;  // held for as long as the body is read: the headers, and the parser
   std::string urlEncoded_;
   std::vector<std::pair<std::string, std::string>> parts_;  // the fields of a multipart form, not yet decoded
+  std::uint64_t partsHeld_ = 0;                             // their names' and values' capacity
   int files_ = 0;
   // Last, since destroying it may still hand over a part.
   std::unique_ptr<MHD_PostProcessor, MHD_Result (*)(MHD_PostProcessor*)> multipart_{

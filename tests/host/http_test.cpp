@@ -157,13 +157,14 @@ TEST(StalledRequest, IsClosedInTheEnd) {
   EXPECT_THAT(socket.receiveAll(), IsEmpty());
 }
 
-// Sends a header line every moment, so that the connection never falls silent, until the server closes it.
-// Returns how long that took from `begun`.
+// Sends `piece` every moment, so that the connection never falls silent, until the server closes it. Returns
+// how long that took from `begun`.
 std::chrono::steady_clock::duration trickledUntilClosed(Socket& socket,
-                                                        std::chrono::steady_clock::time_point begun) {
+                                                        std::chrono::steady_clock::time_point begun,
+                                                        std::string_view piece = "X-More: 1\r\n") {
   std::jthread trickle([&](const std::stop_token& stop) {
     while (!stop.stop_requested()) {
-      socket.send("X-More: 1\r\n");
+      socket.send(piece);
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
   });
@@ -194,6 +195,51 @@ TEST(StalledRequest, IsClosedAtItsDeadlineHoweverItTrickles) {
   begun = std::chrono::steady_clock::now();
   kept.send("GET /admin.asp HTTP/1.1\r\n");
   EXPECT_THAT(trickledUntilClosed(kept, begun), AllOf(::testing::Ge(kDeadline), ::testing::Lt(kLate)));
+}
+
+// A body must keep coming after its headers: within an allowance as long as theirs, then at a least rate.
+TEST(StalledBody, IsClosedWhenItComesSlowerThanAPoorLine) {
+  constexpr auto kAllowance = std::chrono::seconds(2);
+  constexpr auto kLate = kAllowance + std::chrono::seconds(3);
+  const TestSite site({.patience = std::chrono::seconds(8), .headerPatience = kAllowance});
+  const std::string fieldHead = "------boundary\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\n";
+  Client waiting = site.visitor();
+  waiting.headers["Expect"] = "100-continue";
+  const struct {
+    const char* name;
+    std::string head;
+    std::string trickle;  // nothing for a body that never comes
+  } kCases[] = {
+      {"a form", site.visitor().head("POST", "admin.asp", kFormType, 100'000) + "user=", "x"},
+      {"a multipart field", site.visitor().head("POST", "admin.asp", kUploadType, 100'000) + fieldHead, "x"},
+      {"a body awaited with 100-continue", waiting.head("POST", "admin.asp", kFormType, 100'000), ""},
+  };
+  for (const auto& [name, head, trickle] : kCases) {
+    SCOPED_TRACE(name);
+    Socket socket(site.port());
+    socket.send(head);
+    const auto begun = std::chrono::steady_clock::now();
+    if (trickle.empty()) {
+      // The "100 Continue" comes first, and then nothing more.
+      EXPECT_THAT(socket.receiveSome(), HasSubstr(" 100 "));
+      EXPECT_THAT(socket.receiveAll(), IsEmpty());
+      EXPECT_LT(std::chrono::steady_clock::now() - begun, kLate);
+    } else {
+      EXPECT_THAT(trickledUntilClosed(socket, begun, trickle),
+                  AllOf(::testing::Ge(kAllowance), ::testing::Lt(kLate)));
+    }
+  }
+
+  // Ten kilobytes a second, for twice the allowance.
+  const std::string form =
+      "user=admin&password=" + std::string(TestSite::kPassword) + "&more=" + std::string(40'000, 'x');
+  Socket poorLine(site.port());
+  poorLine.send(site.visitor().head("POST", "admin.asp", kFormType, form.size()));
+  for (std::size_t sent = 0; sent < form.size(); sent += 1000) {
+    poorLine.send(std::string_view(form).substr(sent, 1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_THAT(Reply::parse(poorLine.receiveAll()), RedirectsTo("list.asp"));
 }
 
 TEST_F(Http, NoValueAddsAResponseHeader) {

@@ -134,43 +134,80 @@ TEST_F(OddRequests, StrangersWhoHoldAllTheirMemoryKeepOutOnlyOtherStrangersLarge
   EXPECT_THAT(visitor.get(view), Shows(large.body));
 }
 
-// As many stalled connections from one address as it may have, and more.
+// As many connections from one address as it may have, and more.
 class StalledCrowd : public ::testing::Test {
  protected:
   static constexpr std::size_t kBeyond = 40;  // more than the threads that may each let one more in at once
 
-  std::vector<Socket> stall(const std::string& from) const {
-    std::vector<Socket> stalled;
+  // A way to leave a connection: how to begin, and how to end so that it is answered.
+  struct Stall {
+    const char* name;
+    std::string begin;
+    std::string end;
+    bool awaitsAnswer = false;  // to its beginning, before the next connection is opened
+  };
+
+  std::vector<Socket> crowd(const std::string& from, const Stall& stall) const {
+    std::vector<Socket> sockets;
     for (std::size_t i = 0; i < share + kBeyond; ++i) {
-      stalled.emplace_back(site.port(), from).send("GET /admin.asp HTTP/1.1\r\n");
+      Socket& socket = sockets.emplace_back(site.port(), from);
+      socket.send(stall.begin);
+      if (stall.awaitsAnswer) {
+        EXPECT_EQ(socket.receiveReply().status, 200);
+      }
     }
-    return stalled;
+    return sockets;
   }
 
-  // How many of them, once they end their requests, are answered.
-  static std::size_t answered(std::vector<Socket>& stalled) {
-    for (Socket& socket : stalled) socket.send("Connection: close\r\n\r\n");
-    return std::ranges::count_if(
-        stalled, [](Socket& socket) { return Reply::parse(socket.receiveAll()).status == 200; });
+  // How many of them are answered when they end their requests; the server has closed the others.
+  static std::size_t answered(std::vector<Socket>& sockets, const std::string& end) {
+    for (Socket& socket : sockets) socket.send(end);
+    return std::ranges::count_if(sockets, [](Socket& socket) { return !socket.receiveAll().empty(); });
   }
 
-  TestSite site{{.settings = "ProxyAddresses = 127.0.0.4\n"}};
-  const std::size_t share = site.http().arrivingPerAddress();
+  // Patient, so that no deadline closes a connection while a busy machine opens the rest.
+  TestSite site{{.settings = "ProxyAddresses = 127.0.0.4\n",
+                 .patience = std::chrono::seconds(300),
+                 .headerPatience = std::chrono::seconds(200)}};
+  const std::size_t share = site.http().connectionsPerAddress();
+  const std::string form = encodedFields({{"user", "admin"}, {"password", TestSite::kPassword}});
+  const Stall arriving{
+      .name = "arriving", .begin = "GET /admin.asp HTTP/1.1\r\n", .end = "Connection: close\r\n\r\n"};
 };
 
 TEST_F(StalledCrowd, TakesOnlyItsShareAndLeavesTheRestToOthers) {
-  std::vector<Socket> stalled = stall("127.0.0.3");
-  const auto begun = std::chrono::steady_clock::now();
-  EXPECT_EQ(site.visitor("127.0.0.2").get("admin.asp").status, 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+  Client waiting = site.visitor();
+  waiting.headers["Expect"] = "100-continue";
+  const std::string keptOpen = "GET /admin.asp HTTP/1.1\r\nHost: a\r\n\r\n";
+  const Stall stalls[] = {
+      arriving,
+      {.name = "sending a body",
+       .begin = site.visitor().head("POST", "admin.asp", kFormType, form.size()),
+       .end = form},
+      {.name = "awaiting 100-continue",
+       .begin = waiting.head("POST", "admin.asp", kFormType, form.size()),
+       .end = form},
+      {.name = "idle after an answer",
+       .begin = keptOpen,
+       .end = "GET /admin.asp HTTP/1.1\r\nConnection: close\r\n\r\n",
+       .awaitsAnswer = true},
+  };
+  int address = 10;
+  for (const Stall& stall : stalls) {
+    SCOPED_TRACE(stall.name);
+    std::vector<Socket> stalled = crowd(fmt::format("127.0.0.{}", ++address), stall);
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(site.visitor("127.0.0.2").get("admin.asp").status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+    EXPECT_THAT(answered(stalled, stall.end), AllOf(::testing::Ge(share), ::testing::Lt(share + kBeyond)));
+  }
 
   // A trusted proxy bounds its own clients.
-  std::vector<Socket> forwarded = stall("127.0.0.4");
-  EXPECT_THAT(answered(stalled), AllOf(::testing::Ge(share), ::testing::Lt(share + kBeyond)));
-  EXPECT_EQ(answered(forwarded), share + kBeyond);
+  std::vector<Socket> forwarded = crowd("127.0.0.4", arriving);
+  EXPECT_EQ(answered(forwarded, arriving.end), share + kBeyond);
 }
 
-TEST_F(StalledCrowd, OfKeptAliveConnectionsThatAreIdleHoldsNoShare) {
+TEST_F(StalledCrowd, ClosesItsIdleConnectionsToServeItsNextOnes) {
   // An office whose units share one address, each with its notifier's connection open.
   std::vector<Socket> notifiers;
   for (std::size_t i = 0; i < share + kBeyond; ++i) {
@@ -179,6 +216,13 @@ TEST_F(StalledCrowd, OfKeptAliveConnectionsThatAreIdleHoldsNoShare) {
     ASSERT_EQ(notifiers.back().receiveReply().status, 200);
   }
   EXPECT_EQ(site.visitor("127.0.0.5").get("admin.asp").status, 200);
+
+  // Those idle longest made room.
+  const std::string poll = "GET /admin.asp HTTP/1.1\r\nHost: a\r\n\r\n";
+  notifiers.front().send(poll);
+  EXPECT_EQ(notifiers.front().receiveReply().status, 0);
+  notifiers.back().send(poll);
+  EXPECT_EQ(notifiers.back().receiveReply().status, 200);
 }
 
 }  // namespace
