@@ -178,7 +178,7 @@ class StalledCrowd : public ::testing::Test {
 TEST_F(StalledCrowd, TakesOnlyItsShareAndLeavesTheRestToOthers) {
   Client waiting = site.visitor();
   waiting.headers["Expect"] = "100-continue";
-  const std::string keptOpen = "GET /admin.asp HTTP/1.1\r\nHost: a\r\n\r\n";
+  const std::string keptOpen = "GET /admin.asp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   const Stall stalls[] = {
       arriving,
       {.name = "sending a body",
@@ -218,7 +218,7 @@ TEST_F(StalledCrowd, ClosesItsIdleConnectionsToServeItsNextOnes) {
   EXPECT_EQ(site.visitor("127.0.0.5").get("admin.asp").status, 200);
 
   // Those idle longest made room.
-  const std::string poll = "GET /admin.asp HTTP/1.1\r\nHost: a\r\n\r\n";
+  const std::string poll = "GET /admin.asp HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   notifiers.front().send(poll);
   EXPECT_EQ(notifiers.front().receiveReply().status, 0);
   notifiers.back().send(poll);

@@ -148,7 +148,7 @@ class SlowReader {
     setsockopt(socket_.get(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     EXPECT_EQ(::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
     EXPECT_EQ(::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote), 0);
-    constexpr std::string_view kRequest = "GET /TNDRL.RAR HTTP/1.1\r\nHost: a\r\n\r\n";
+    constexpr std::string_view kRequest = "GET /TNDRL.RAR HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     ::send(socket_.get(), kRequest.data(), kRequest.size(), MSG_NOSIGNAL);
   }
 
