@@ -15,11 +15,11 @@ namespace vardello {
 // The sign-in levels. Each includes those before it.
 enum class Level { SignedIn, Publisher, SuperAdministrator };
 
-// How a page's content stands between the header and the footer. All but `Public` have the menu beside it.
-// A page of this site; no page at all, as typed into the address bar, opened from outside the browser or sent
-// by a client that names none; or a page of another origin.
+// Where a request comes from: a page of this site; no page at all, as typed into the address bar, opened from
+// outside the browser or sent by a client that names none; or a page of another origin.
 enum class RequestSource { OwnPage, Nowhere, Elsewhere };
 
+// How a page's content stands between the header and the footer. All but `Public` have the menu beside it.
 enum class Layout { Public, Wrapped, WrappedCentred, Bare, TwoRows };
 
 // How a page spells the tags of its document. The sign-in and sign-for pages write theirs in capitals, and
