@@ -17,6 +17,11 @@ std::string addressText(const sockaddr& address);
 // The address as `addressText` would write it, or nothing when the text is no address.
 std::optional<std::string> canonicalAddress(std::string_view text);
 
+// The client that an address belongs to, as every share of what all visitors share is counted: an IPv4
+// address by itself, and an IPv6 address by its /64, since whoever holds one address of a /64 can use as many
+// of its addresses as they like. Text that is no address is taken as it is.
+std::string clientOf(std::string_view address);
+
 // Whether the peer is one of the reverse proxies whose forwarded headers are believed.
 bool isTrustedProxy(std::string_view peer, const std::vector<std::string>& proxies);
 
