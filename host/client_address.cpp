@@ -40,7 +40,7 @@ std::optional<std::string> canonicalAddress(std::string_view text) {
 
 std::string clientOf(std::string_view address) {
   constexpr int kPrefixBytes = 8;
-  const std::string terminated(address);
+  std::string terminated(address);
   in6_addr bytes{};
   if (inet_pton(AF_INET6, terminated.c_str(), &bytes) != 1) return terminated;
   if (IN6_IS_ADDR_V4MAPPED(&bytes)) return format(bytes);
