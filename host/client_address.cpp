@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/text.h"
 
@@ -50,6 +51,16 @@ std::string clientOf(std::string_view address) {
 
 bool isTrustedProxy(std::string_view peer, const std::vector<std::string>& proxies) {
   return std::ranges::find(proxies, peer) != proxies.end();
+}
+
+void warnOfUnlistedProxy(std::string_view peer, const Fields& headers,
+                         const std::vector<std::string>& proxies, EventLog& log) {
+  static std::atomic<bool> warned = false;
+  if (!headers.find("X-Forwarded-Proto") || isTrustedProxy(peer, proxies) || warned.exchange(true)) return;
+  log.error(
+      fmt::format("{} sent X-Forwarded-Proto but is not listed in ProxyAddresses, so its forwarded headers "
+                  "are ignored. If it is the site's proxy, add it to ProxyAddresses in vardello.ini.",
+                  peer));
 }
 
 std::string clientAddress(const std::string& peer, std::string_view forwardedFor,

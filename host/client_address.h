@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/event_log.h"
 #include "platform/request.h"
 
 namespace vardello {
@@ -24,6 +25,13 @@ std::string clientOf(std::string_view address);
 
 // Whether the peer is one of the reverse proxies whose forwarded headers are believed.
 bool isTrustedProxy(std::string_view peer, const std::vector<std::string>& proxies);
+
+// Logs a line naming ProxyAddresses the first time in the process's life that a peer which is not listed
+// there sends X-Forwarded-Proto. That peer is most likely the operator's own proxy, left out of the setting:
+// then every visitor seems to be the proxy, and a browser that reached it over HTTPS is served as one over
+// plain HTTP. Only once, as any visitor may send the header. Safe across threads.
+void warnOfUnlistedProxy(std::string_view peer, const Fields& headers,
+                         const std::vector<std::string>& proxies, EventLog& log);
 
 // Who is really asking. Each trusted proxy appends the address that it was called from, and all that stands
 // before may be forged; so the list is read from its end, to the first address that is no trusted proxy.

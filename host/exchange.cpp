@@ -93,6 +93,7 @@ void Exchange::readHeaders() {
   const auto* const peer = MHD_get_connection_info(&connection_, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
   request_.REMOTE_ADDR = addressText(*peer->client_addr);
   const auto& proxies = site_.server.settings.ProxyAddresses;
+  warnOfUnlistedProxy(request_.REMOTE_ADDR, request_.headers, proxies, site_.server.log);
   request_.REMOTE_HOST = clientAddress(request_.REMOTE_ADDR, request_.header("X-Forwarded-For"), proxies);
   request_.origin = siteOrigin(request_.headers, isTrustedProxy(request_.REMOTE_ADDR, proxies));
 }

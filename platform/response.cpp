@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace vardello {
 
 void Response::addHeader(std::string name, std::string_view value) {
@@ -14,6 +16,14 @@ void Response::addHeader(std::string name, std::string_view value) {
     }
   }
   headers_.emplace_back(std::move(name), std::move(printable));
+}
+
+void Response::letOtherSitesFrame() {
+  std::erase_if(headers_, [](const auto& header) {
+    return std::ranges::any_of(kFramedByOwnPagesOnly, [&](const auto& framing) {
+      return header.first == framing.first && header.second == framing.second;
+    });
+  });
 }
 
 void Response::redirect(std::string_view location) {

@@ -33,6 +33,11 @@ class Response {
 
   void expireAtOnce() { addHeader("Expires", "Thu, 01 Jan 1970 00:00:00 GMT"); }
 
+  // Lets pages of any site show this answer in a frame. No other answer may be framed but by the site's own
+  // pages: a page of another origin could lay one, signed in and all but transparent, under the visitor's
+  // pointer, and have them click in it unawares.
+  void letOtherSitesFrame();
+
   // Drops what was buffered.
   void redirect(std::string_view location);
 
@@ -48,7 +53,11 @@ class Response {
   std::optional<OpenFile> file;
 
  private:
-  Headers headers_;
+  // The policy's frame-ancestors is checked against every frame around the answer; a browser that does not
+  // know it reads the older header.
+  static constexpr std::pair<std::string_view, std::string_view> kFramedByOwnPagesOnly[] = {
+      {"X-Frame-Options", "SAMEORIGIN"}, {"Content-Security-Policy", "frame-ancestors 'self'"}};
+  Headers headers_{std::begin(kFramedByOwnPagesOnly), std::end(kFramedByOwnPagesOnly)};
 };
 
 }  // namespace vardello

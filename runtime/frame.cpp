@@ -46,18 +46,15 @@ void Page::css() {
   hasStyleBlock = fragment("css", [this] { write("{}", styleBlock(embedded::style_css)); });
 }
 
+// The banner is its picture alone. A movie over it would play in no browser of today, and one of them would
+// still ask for its file on every page, to give up on it.
 void Page::top() {
   fragment("top", [this] {
     write(R"(
 <script language='JavaScript' src='images/kwdn.js'></script>
 {0}
 <table width="1002" height="145" border="0" align="center" cellpadding="0" cellspacing="0" background="images/top.jpg">
-<tr><td><object classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000" width="100%" height="145">
-<param name="movie" value="images/top.swf">
-<param name="quality" value="high">
-<param name="wmode" value="transparent">
-<embed src="images/top.swf" width="100%" height="145">
-</object></td></tr>
+<tr><td> </td></tr>
 </table>
 {0}
 )",

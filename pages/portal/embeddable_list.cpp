@@ -30,6 +30,8 @@ Html row(const DocumentSummary& document) {
 }  // namespace
 
 void EmbeddableList::body() {
+  // Its every link opens a window of its own, so a click in the frame can change nothing.
+  response.letOtherSitesFrame();
   connno();
   cssdy(*this);
   head({});

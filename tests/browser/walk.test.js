@@ -39,6 +39,27 @@ function addressesOnPage() {
 }
 
 /**
+ * Runs in a page: the files that the markup of each page names for the browser to load with it, and the elements that
+ * hold a plugin's content, for which a browser may ask only to give up on it. Scripts may name more; those the
+ * browser asks for, and the harness sees.
+ */
+function namedInMarkup(pages) {
+  const files = new Set();
+  const plugins = [];
+  for (const {address, html} of pages) {
+    const markup = new DOMParser().parseFromString(html, "text/html");
+    for (const element of markup.querySelectorAll("[src], [background], object[data], link[href], param[name=movie i]")) {
+      for (const name of ["src", "background", "data", "href", "value"]) {
+        const value = element.getAttribute(name);
+        if (value && !/^(javascript|data|about):/.test(value)) files.add(new URL(value, address).href);
+      }
+    }
+    plugins.push(...[...markup.querySelectorAll("object, embed, applet")].map((element) => `${address}: <${element.localName}>`));
+  }
+  return {files: [...files], plugins};
+}
+
+/**
  * A window of its own for each step, since a reply may lead on or back, or close it. An address found on a page is
  * followed from that page, as a click would, so that the site sees which of its pages the request comes from.
  */
@@ -134,6 +155,7 @@ test("every page works for each class of account", () => withSite(async (site) =
 
   const reached = new Set();
   const removals = [];
+  const pages = [];
   for (const [who, visitor, entrances] of [
     ["anonymous", await site.visitor(), ENTRANCES],
     ["unit", unit, ["list.asp", "zxPLOVA.asp"]],
@@ -141,6 +163,11 @@ test("every page works for each class of account", () => withSite(async (site) =
     ["admin", site.admin, ["list.asp"]],
   ]) {
     visitor.page.context().on("request", (request) => reached.add(pathOf(request.url())));
+    visitor.page.context().on("requestfinished", (request) => {
+      const response = request.existingResponse();
+      if (request.resourceType() !== "document" || !response?.headers()["content-type"]?.startsWith("text/html")) return;
+      pages.push(response.text().then((html) => ({address: response.url(), html}), () => null));
+    });
     removals.push(...await walk(visitor, who, entrances.map((entrance) => ({address: site.url + entrance})), reached));
   }
 
@@ -152,4 +179,11 @@ test("every page works for each class of account", () => withSite(async (site) =
     }
   }
   assert.deepEqual(ROUTES.filter((route) => !reached.has(route)), [], "pages that were never reached");
+
+  const {files, plugins} = await site.admin.page.evaluate(namedInMarkup, (await Promise.all(pages)).filter(Boolean));
+  assert.deepEqual(plugins, [], "pages that hold a plugin's content");
+  const isPage = (address) => ROUTES.some((route) => route.toLowerCase() === pathOf(address).toLowerCase());
+  for (const file of files.filter((address) => !isPage(address))) {
+    assert.equal((await site.admin.page.request.get(file)).status(), 200, file);
+  }
 }));

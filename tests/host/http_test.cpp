@@ -1,10 +1,12 @@
 // The host, over a real socket.
 #include <fmt/format.h>
 
+#include <fstream>
 #include <thread>
 
 #include "host/charset.h"
 #include "host/client_address.h"
+#include "tests/support/server_process.h"
 #include "tests/support/test_site.h"
 
 namespace vardello::testing {
@@ -251,7 +253,55 @@ TEST_F(Http, NoValueAddsAResponseHeader) {
 
   Response response;
   response.redirect("a\r\nX-Added: 1");
-  EXPECT_EQ(response.headers().at(0).second, "a%0D%0AX-Added: 1");
+  EXPECT_EQ(response.headers().back().second, "a%0D%0AX-Added: 1");
+}
+
+TEST_F(Http, NoAnswerButTheEmbeddableListMayBeFramedByAnotherSite) {
+  Client admin = site.signIn("admin");
+  Client underAnotherName = site.visitor();
+  underAnotherName.headers["Host"] = "elsewhere.test";
+  const struct {
+    const char* what;
+    Reply reply;
+    int status;
+    bool framable;
+  } kCases[] = {
+      {"a page", site.visitor().get("index.asp"), 200, false},
+      {"a page of an account", admin.get("editlist.asp"), 200, false},
+      {"a redirect", site.visitor().get("config.asp"), 302, false},
+      {"a static file", site.visitor().get("images/top.jpg"), 200, false},
+      {"a file that is not there", site.visitor().get("nothere.asp"), 404, false},
+      {"a name that is not served", underAnotherName.get("index.asp"), 421, false},
+      {"a method that is not served", site.visitor().send("PUT", "index.asp", kFormType, ""), 405, false},
+      {"the embeddable list", site.visitor().get("dy.asp"), 200, true},
+      {"the embeddable list of a type", site.visitor().get("DY.asp?lx=true&lb=1"), 200, true},
+  };
+  for (const auto& [what, reply, status, framable] : kCases) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(reply.status, status);
+    EXPECT_EQ(reply.header("X-Frame-Options"), framable ? "" : "SAMEORIGIN");
+    EXPECT_EQ(reply.header("Content-Security-Policy"), framable ? "" : "frame-ancestors 'self'");
+  }
+}
+
+// A proxy that the operator has not listed would have every visitor seem to be the proxy, and its HTTPS
+// unseen.
+TEST(UnlistedProxy, IsNamedInTheLogOnceWithTheSettingToList) {
+  const TemporaryFolder data;
+  std::ofstream(data.path() / "vardello.ini") << "DatabasePath = a.asp\nProxyAddresses = 127.0.0.2\n";
+  ServerProcess server(data.path());
+  const auto forwardFrom = [&](const std::string& peer) {
+    Client client = server.visitor(peer);
+    client.headers["X-Forwarded-Proto"] = "https";
+    EXPECT_EQ(client.get("index.asp").status, 200);
+  };
+  forwardFrom("127.0.0.2");
+  EXPECT_EQ(server.visitor("127.0.0.3").get("index.asp").status, 200);
+  EXPECT_THAT(server.errors(), IsEmpty());
+
+  forwardFrom("127.0.0.3");
+  forwardFrom("127.0.0.4");
+  EXPECT_THAT(server.errors(), ::testing::MatchesRegex("[^\n]*127\\.0\\.0\\.3[^\n]*ProxyAddresses[^\n]*\n"));
 }
 
 // The gate's refusal names the address that the host has made out.
