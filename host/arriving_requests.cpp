@@ -37,15 +37,21 @@ ArrivingRequests::Shard& ArrivingRequests::shardOf(const MHD_Connection& connect
   return shards_[(bits >> 4 ^ bits >> 12) % shards_.size()];
 }
 
+std::optional<std::string> ArrivingRequests::holderOf(const sockaddr& address) const {
+  const std::string peer = addressText(address);
+  if (isTrustedProxy(peer, limits_.exempt)) return std::nullopt;
+  return clientOf(peer);
+}
+
 bool ArrivingRequests::admits(const sockaddr& address) {
-  const std::string text = addressText(address);
-  if (isTrustedProxy(text, limits_.exempt)) return true;
+  const auto client = holderOf(address);
+  if (!client) return true;
   std::size_t open = 0;
   Shard* idlest = nullptr;  // whose connection has been idle longest
   Clock::time_point idleSince = Clock::time_point::max();
   for (Shard& shard : shards_) {
     const std::lock_guard lock(shard.mutex);
-    const auto found = shard.tallies.find(text);
+    const auto found = shard.tallies.find(*client);
     if (found == shard.tallies.end()) continue;
     open += found->second.open;
     const Connection* const first = found->second.idleFirst;
@@ -54,11 +60,11 @@ bool ArrivingRequests::admits(const sockaddr& address) {
       idleSince = first->idleSince;
     }
   }
-  if (open < limits_.perAddress) return true;
+  if (open < limits_.perClient) return true;
   if (idlest == nullptr) return false;
 
   const std::lock_guard lock(idlest->mutex);
-  const auto found = idlest->tallies.find(text);
+  const auto found = idlest->tallies.find(*client);
   if (found == idlest->tallies.end() || found->second.idleFirst == nullptr) {
     return false;  // it went meanwhile
   }
@@ -74,19 +80,18 @@ bool ArrivingRequests::admits(const sockaddr& address) {
 void ArrivingRequests::opened(MHD_Connection& connection) {
   const auto* const socket = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   const auto* const peer = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  std::string address = addressText(*peer->client_addr);
-  const bool exempt = isTrustedProxy(address, limits_.exempt);
+  auto client = holderOf(*peer->client_addr);
 
   Shard& shard = shardOf(connection);
   const std::lock_guard lock(shard.mutex);
   // Silent from the start is stalled all the same, so the wait for the first byte counts too.
   Connection& entry = shard.connections
                           .try_emplace(&connection, Connection{.socket = socket->connect_fd,
-                                                               .address = std::move(address),
+                                                               .client = client.value_or(""),
                                                                .deadline = Clock::now() + limits_.headers})
                           .first->second;
-  if (!exempt) {
-    entry.tally = &shard.tallies[entry.address];
+  if (client) {
+    entry.tally = &shard.tallies[entry.client];
     ++entry.tally->open;
   }
 }
@@ -170,7 +175,7 @@ void ArrivingRequests::Shard::stopIdling(Connection& connection) {
 
 void ArrivingRequests::Shard::release(Connection& connection) {
   if (connection.tally == nullptr) return;
-  if (--std::exchange(connection.tally, nullptr)->open == 0) tallies.erase(connection.address);
+  if (--std::exchange(connection.tally, nullptr)->open == 0) tallies.erase(connection.client);
 }
 
 // A client that has closed its end, leaving nothing unread, can send no more: its request will never be

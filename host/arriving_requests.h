@@ -17,14 +17,15 @@
 
 namespace vardello {
 
-// The server's connections, from accept to close, by the address they come from. A client that trickles
-// resets the daemon's time-out, which counts only silence; so here each request is given a deadline for its
-// headers and a least rate for its body, and each address a share of all connections, whatever they are
-// doing, so that one client cannot take the room of everyone else. A connection whose client has gone, and
+// The server's connections, from accept to close, by the client they come from: an IPv4 address, or an IPv6
+// /64, as `clientOf` counts them. A client that trickles resets the daemon's time-out, which counts only
+// silence; so here each request is given a deadline for its headers and a least rate for its body, and each
+// client a share of all connections, whatever they are doing, so that one client cannot take the room of
+// everyone else. A connection whose client has gone, and
 // which can therefore never be answered, is closed as well, should the daemon have missed it.
 //
 // An office whose units share one address keeps a connection open for each unit's notifier, idle between its
-// polls. So when an address that holds its share opens another connection, its connection that has been idle
+// polls. So when a client that holds its share opens another connection, its connection that has been idle
 // longest is closed to make room, and one is refused only when none is idle. An idle connection keeps the
 // daemon's time-out, and since the next request cannot be seen until its line is whole, that request is
 // closed too when its headers are not there `silence` plus `headers` after the previous answer.
@@ -40,7 +41,7 @@ class ArrivingRequests {
     std::chrono::seconds headers;  // from a request's first byte to the end of its headers
     // A body must have come at this rate since its headers, after the headers' allowance again.
     std::uint64_t bodyBytesPerSecond;
-    std::size_t perAddress;
+    std::size_t perClient;
     std::vector<std::string> exempt;  // addresses, in canonical form, that hold no share
   };
 
@@ -48,9 +49,9 @@ class ArrivingRequests {
   ArrivingRequests(const ArrivingRequests&) = delete;
   ArrivingRequests& operator=(const ArrivingRequests&) = delete;
 
-  // False when the address holds its share already and none of its connections is idle; when one is, that
+  // False when the client holds its share already and none of its connections is idle; when one is, that
   // one is closed, and the new one admitted. Connections accepted at the same moment on other threads may
-  // take an address past its share by one each.
+  // take a client past its share by one each.
   bool admits(const sockaddr& address);
 
   // What the daemon tells of a connection, in this order; a kept-alive connection repeats the middle three.
@@ -66,14 +67,14 @@ class ArrivingRequests {
   using Clock = std::chrono::steady_clock;
   enum class Stage { Arriving, Body, Answering, Idle };
   struct Connection;
-  struct Tally {  // of one address's connections in one shard
+  struct Tally {  // of one client's connections in one shard
     std::size_t open = 0;
     Connection* idleFirst = nullptr;  // idle longest
     Connection* idleLast = nullptr;
   };
   struct Connection {
     int socket;
-    std::string address;
+    std::string client;
     Tally* tally = nullptr;  // none when exempt, or when it is being closed to make room
     Stage stage = Stage::Arriving;
     std::optional<Clock::time_point> deadline;
@@ -90,12 +91,14 @@ class ArrivingRequests {
 
     void becomeIdle(Connection& connection, Clock::time_point now);
     void stopIdling(Connection& connection);
-    void release(Connection& connection);  // from its address's share
+    void release(Connection& connection);  // from its client's share
     void closeOverdue(Clock::time_point now);
     // `sockets` and `owners` are room for its lists, kept from one sweep to the next.
     void closeLeft(std::vector<pollfd>& sockets, std::vector<Connection*>& owners);
   };
 
+  // Whose share a connection from this address takes; nobody's for a trusted proxy.
+  std::optional<std::string> holderOf(const sockaddr& address) const;
   Shard& shardOf(const MHD_Connection& connection);
   // Changes the connection's entry under its shard's lock; does nothing for one that was never opened here.
   template <class Change>

@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "host/exchange.h"
@@ -16,6 +19,41 @@ namespace {
 constexpr std::size_t kConnectionMemory = 24576;
 constexpr auto kTimeToFinish = std::chrono::seconds(20);
 constexpr unsigned kAddressShare = 8;  // see connectionsPerAddress()
+
+// libmicrohttpd keeps a request's line and headers in the connection's memory, with a record of each header,
+// cookie and trailer, and a copy of the cookies; and builds the head of the answer in what is left. A head
+// that does not fit it closes the connection unanswered, after the page has run. So a request that leaves
+// less than this is answered by `answerWithoutRoom` before any page runs for it.
+constexpr std::size_t kAnswerHeadBytes = 1024;  // a redirect with both cookies takes about half
+constexpr std::size_t kRecordBytes = 64;        // more than a record takes, with its alignment
+
+bool leavesRoomToAnswer(MHD_Connection& connection) {
+  const auto sum = [](void* bytes, MHD_ValueKind, const char* name, const char* value) {
+    // With ": " and the line's end.
+    *static_cast<std::size_t*>(bytes) += std::strlen(name) + std::strlen(value != nullptr ? value : "") + 4;
+    return MHD_YES;
+  };
+  const auto count = [&](MHD_ValueKind kind) {
+    return static_cast<std::size_t>(MHD_get_connection_values(&connection, kind, nullptr, nullptr));
+  };
+  const auto* const head = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+  const char* const cookies = MHD_lookup_connection_value(&connection, MHD_HEADER_KIND, "Cookie");
+  std::size_t taken =
+      (head != nullptr ? head->header_size : 0) + (cookies != nullptr ? std::strlen(cookies) + 1 : 0);
+  MHD_get_connection_values(&connection, MHD_FOOTER_KIND, sum, &taken);
+  taken += (count(MHD_HEADER_KIND) + count(MHD_COOKIE_KIND) + count(MHD_FOOTER_KIND)) * kRecordBytes;
+  return taken + kAnswerHeadBytes <= kConnectionMemory;
+}
+
+// A few bytes, sent straight to the socket, since there is no memory left to build an answer in: nothing else
+// is being sent on the connection while its request is read. The daemon then closes the connection.
+MHD_Result answerWithoutRoom(MHD_Connection& connection) {
+  constexpr std::string_view kAnswer =
+      "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  const auto* const socket = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  ::send(socket->connect_fd, kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  return MHD_NO;
+}
 
 // A body must come at least this fast: a fifth of the 10 kB a second of a poor line, which a form must get
 // through.
@@ -45,7 +83,7 @@ HttpServer::HttpServer(Site& site, Listener listener, ClientPatience patience)
       arriving_({.silence = patience.silence,
                  .headers = patience.headers,
                  .bodyBytesPerSecond = kLeastBodyBytesPerSecond,
-                 .perAddress = connectionsPerAddress(),
+                 .perClient = connectionsPerAddress(),
                  .exempt = site.server.settings.ProxyAddresses}) {
   // Even on a small machine, since a thread that waits for the disk serves nobody.
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 4U, 16U);
@@ -90,12 +128,19 @@ void HttpServer::onConnection(void* self, MHD_Connection* connection, void**,
 }
 
 // Only here is the target seen as it was sent; libmicrohttpd's own decoding knows neither GBK nor `%u`.
+//
+// Once this returns, the daemon parses the query again, into the connection's memory, where no page reads it.
+// A few hundred fields fill that memory, and the daemon then neither answers nor reads on, until the
+// connection times out. So the daemon's query is cut short here, which leaves it no field to store: `target`
+// lies in the daemon's own buffer of the request line, and the exchange has read its copy already.
 void* HttpServer::onRequestLine(void* self, const char* target, MHD_Connection* connection) {
   auto& server = *static_cast<HttpServer*>(self);
   server.arriving_.requestBegun(*connection);
-  if (server.stopping_ || target == nullptr) return nullptr;
-  ++server.running_;
-  return new Exchange(server.site_, *connection, target);
+  if (target == nullptr) return nullptr;
+  Exchange* const exchange = server.stopping_ ? nullptr : new Exchange(server.site_, *connection, target);
+  if (exchange != nullptr) ++server.running_;
+  if (char* const query = std::strchr(const_cast<char*>(target), '?')) query[1] = '\0';
+  return exchange;
 }
 
 // First called when the headers are all there.
@@ -103,6 +148,8 @@ MHD_Result HttpServer::onProgress(void* self, MHD_Connection* connection, const 
                                   const char*, const char* bytes, std::size_t* size, void** exchange) {
   static_cast<HttpServer*>(self)->arriving_.progressed(*connection, *size);
   if (*exchange == nullptr) return MHD_NO;
+  // The first call and the last, when a page may be about to run.
+  if (*size == 0 && !leavesRoomToAnswer(*connection)) return answerWithoutRoom(*connection);
   try {
     return static_cast<Exchange*>(*exchange)->proceed(method, {bytes, std::exchange(*size, 0)}) ? MHD_YES
                                                                                                 : MHD_NO;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "host/client_address.h"
 #include "platform/random.h"
 #include "platform/text.h"
 
@@ -62,23 +63,59 @@ std::shared_ptr<SessionStore::Entry> SessionStore::live(const std::string& id) {
   return entry;
 }
 
+SessionStore::Queue& SessionStore::queueOf(const Entry& entry) {
+  return entry.account.empty() ? clients_[entry.client] : accounts_[entry.account];
+}
+
+void SessionStore::unlist(Queue& queue) { bySize_.erase({queue.size(), &queue}); }
+
+void SessionStore::relist(Queue& queue) {
+  if (!queue.empty()) bySize_.emplace(queue.size(), &queue);
+}
+
 void SessionStore::touch(Entry& entry) {
   entry.lastUse = clock_.steadyNow();
-  Queue& queue = queues_[entry.account];
+  Queue& queue = queueOf(entry);
   queue.splice(queue.end(), queue, byId_.at(entry.id));
 }
 
 void SessionStore::insert(const std::shared_ptr<Entry>& entry) {
-  Queue& queue = queues_[entry->account];
-  const std::size_t room = entry->account.empty() ? kMostAnonymous : kMostPerAccount;
-  while (!queue.empty() && (queue.size() >= room || hasExpired(*queue.front()))) erase(queue.front()->id);
+  const bool anonymous = entry->account.empty();
+  // First, since it may empty the newcomer's own queue, which then goes.
+  if (anonymous && anonymous_ >= kMostAnonymous) erase(bySize_.rbegin()->second->front()->id);
+
   entry->timeout = timeout_;
   entry->lastUse = clock_.steadyNow();
+  Queue& queue = queueOf(*entry);
+  if (anonymous) unlist(queue);
   byId_[entry->id] = queue.insert(queue.end(), entry);
+  if (anonymous) {
+    ++anonymous_;
+    relist(queue);
+  }
+  // The newcomer stays, and so does its queue.
+  const std::size_t room = anonymous ? kMostAnonymousPerClient : kMostPerAccount;
+  while (queue.front() != entry && (queue.size() > room || hasExpired(*queue.front()))) {
+    erase(queue.front()->id);
+  }
 }
 
 void SessionStore::erase(const std::string& id) {
-  if (const auto known = byId_.extract(id)) queues_[(*known.mapped())->account].erase(known.mapped());
+  const auto known = byId_.extract(id);
+  if (!known) return;
+  const Entry& entry = **known.mapped();
+  if (!entry.account.empty()) {
+    accounts_[entry.account].erase(known.mapped());
+    return;
+  }
+  const auto client = clients_.find(entry.client);
+  Queue& queue = client->second;
+  unlist(queue);
+  queue.erase(known.mapped());
+  --anonymous_;
+  relist(queue);
+  // A client that has gone leaves nothing behind.
+  if (queue.empty()) clients_.erase(client);
 }
 
 void SessionStore::end(Entry& entry) {
@@ -87,7 +124,7 @@ void SessionStore::end(Entry& entry) {
 }
 
 VisitorSession::VisitorSession(SessionStore& store, const Request& request)
-    : store_(store), overHttps_(request.origin.starts_with("https://")) {
+    : store_(store), address_(request.REMOTE_HOST), overHttps_(request.origin.starts_with("https://")) {
   const CookieNames names = cookieNames(overHttps_);
   choose(cookieValues(request, names.id), cookieValues(request, names.confirmation));
 }
@@ -144,6 +181,7 @@ void VisitorSession::renew(std::string_view account) {
   renewed->id = randomText(kSecretDigits);
   renewed->confirmation = randomText(kSecretDigits);
   renewed->account = account;
+  if (account.empty()) renewed->client = clientOf(address_);
 
   const std::lock_guard lock(store_.mutex_);
   if (entry_) {

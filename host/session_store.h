@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,12 +18,17 @@ namespace vardello {
 
 // All live sessions, in memory. Safe across threads.
 //
-// Anonymous visitors together, and each account by itself, have room for a fixed number of sessions; beyond
-// it their own least recently used one ends. So memory is bounded, and nobody can crowd out anybody who has
-// signed in.
+// Each account has room for a fixed number of sessions, and so has each client (as `clientOf` counts them)
+// for the sessions that it begins before signing in; beyond it their own least recently used one ends.
+// Anonymous sessions together have a fixed room as well, and when it is full the client that holds most
+// loses its oldest. So memory is bounded, nobody can crowd out anybody who has signed in, and a client that
+// begins sessions as fast as it can ends only its own: a visitor elsewhere keeps the picture code that they
+// are reading.
 class SessionStore {
  public:
   static constexpr std::size_t kMostAnonymous = 20'000;
+  // An eighth, as of the connections: an office behind one address has far fewer units signing in at once.
+  static constexpr std::size_t kMostAnonymousPerClient = kMostAnonymous / 8;
   static constexpr std::size_t kMostPerAccount = 1'000;
 
   SessionStore(const Clock& clock, std::chrono::minutes timeout) : clock_(clock), timeout_(timeout) {}
@@ -38,6 +44,7 @@ class SessionStore {
     std::string id;
     std::string confirmation;  // the second cookie
     std::string account;       // empty while anonymous
+    std::string client;        // that began it, while anonymous
     std::chrono::minutes timeout;
     std::chrono::steady_clock::time_point lastUse;
     std::map<std::string, Session::Value, std::less<>> values;
@@ -50,11 +57,18 @@ class SessionStore {
   void erase(const std::string& id);
   void end(Entry& entry);  // also for the requests that still hold it
   bool hasExpired(const Entry& entry) const;
+  Queue& queueOf(const Entry& entry);
+  // Around a change in the size of a client's queue, which keeps `bySize_` in order.
+  void unlist(Queue& queue);
+  void relist(Queue& queue);
 
   const Clock& clock_;
   const std::chrono::minutes timeout_;
-  mutable std::mutex mutex_;                       // guards the members below, and every entry
-  std::unordered_map<std::string, Queue> queues_;  // by account
+  mutable std::mutex mutex_;                         // guards the members below, and every entry
+  std::unordered_map<std::string, Queue> accounts_;  // by account
+  std::unordered_map<std::string, Queue> clients_;   // of anonymous sessions, by client; none empty
+  std::set<std::pair<std::size_t, Queue*>> bySize_;  // the clients' queues, the longest last
+  std::size_t anonymous_ = 0;
   std::unordered_map<std::string, Queue::iterator> byId_;
 };
 
@@ -98,6 +112,7 @@ class VisitorSession final : public Session {
   void choose(const std::vector<std::string>& ids, const std::vector<std::string>& confirmations);
 
   SessionStore& store_;
+  std::string address_;  // of the request's client, whose share an anonymous session that it begins takes
   bool overHttps_ = false;
   std::shared_ptr<SessionStore::Entry> entry_;  // stays readable here even when the store lets go of it
   bool confirmed_ = false;

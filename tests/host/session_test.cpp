@@ -157,25 +157,58 @@ TEST(SessionTimeout, CountsFromTheLastRequestAndIsTheSessionsOwn) {
   EXPECT_TRUE(isSignedIn(notifier));
 }
 
-TEST_F(Sessions, AFloodEndsOnlyTheOldestOfItsOwnKind) {
-  Client bystander = site.signIn("一中");
-  Client flooder = site.signIn("二中");
-  Client anonymous = site.visitor();
-  anonymous.get("images/GetCode.asp");
-  const auto anonymousCode = [&] {
-    return VisitorSession(site.sessions(), anonymous.cookies[kId], "").text("CheckCode");
+// Whoever begins sessions as fast as they can ends only their own: a visitor elsewhere keeps the picture code
+// that they are reading, and nobody who has signed in is signed out.
+TEST(SessionShares, AreTakenFromWhoeverBeganTooMany) {
+  using Sources = std::vector<std::string>;
+  const auto each = [](std::string_view pattern, int count) {
+    Sources sources;
+    for (int i = 1; i <= count; ++i) sources.push_back(fmt::format(fmt::runtime(pattern), i));
+    return sources;
   };
-  const auto begin = [&](std::size_t count, std::string_view account) {
-    for (std::size_t i = 0; i < count; ++i) VisitorSession(site.sessions(), "", "").renew(account);
+  const struct {
+    const char* flood;
+    Sources from;  // addresses, each beginning as many anonymous sessions as a client may hold, or an account
+    std::size_t sessionsEach;
+    std::vector<std::string> ended;
+  } kCases[] = {
+      {"one address", {"127.0.0.5"}, 2 * SessionStore::kMostAnonymous, {}},
+      {"the addresses of one /64",
+       each("fd00:1::{}", 9),
+       SessionStore::kMostAnonymous / 4,
+       {"at fd00:1::abcd"}},
+      {"more addresses than fill the room",
+       each("127.0.1.{}", 12),
+       SessionStore::kMostAnonymousPerClient,
+       {}},
+      {"an account", {"account 二中"}, SessionStore::kMostPerAccount, {"二中"}},
   };
+  for (const auto& [flood, from, sessionsEach, ended] : kCases) {
+    SCOPED_TRACE(flood);
+    TestSite site({.settings = "ProxyAddresses = 127.0.0.4\n"});
+    std::map<std::string, Client> visitors{{"at 127.0.0.6", site.visitor("127.0.0.6")},
+                                           {"at fd00:1::abcd", site.visitor("127.0.0.4")},
+                                           {"一中", site.signIn("一中")},
+                                           {"二中", site.signIn("二中")}};
+    visitors.at("at fd00:1::abcd").headers["X-Forwarded-For"] = "fd00:1::abcd";
+    for (auto& [who, visitor] : visitors) visitor.get("images/GetCode.asp");
 
-  begin(SessionStore::kMostPerAccount, "二中");
-  EXPECT_FALSE(isSignedIn(flooder));
-  EXPECT_THAT(anonymousCode(), Not(IsEmpty()));
-
-  begin(SessionStore::kMostAnonymous, "");
-  EXPECT_THAT(anonymousCode(), IsEmpty());
-  EXPECT_TRUE(isSignedIn(bystander));
+    for (const std::string& source : from) {
+      Request request;
+      request.REMOTE_HOST = source;
+      for (std::size_t i = 0; i < sessionsEach; ++i) {
+        if (source.starts_with("account ")) {
+          VisitorSession(site.sessions(), "", "").renew(source.substr(8));
+        } else {
+          VisitorSession(site.sessions(), request).set("CheckCode", "abcd");
+        }
+      }
+    }
+    for (auto& [who, visitor] : visitors) {
+      const bool kept = !VisitorSession(site.sessions(), visitor.cookies[kId], "").text("CheckCode").empty();
+      EXPECT_EQ(kept, std::ranges::find(ended, who) == ended.end()) << who;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Requests that no browser sends, and connections that break.
 #include <fmt/format.h>
 
+#include <functional>
 #include <thread>
 
 #include "tests/support/test_site.h"
@@ -132,6 +133,59 @@ TEST_F(OddRequests, StrangersWhoHoldAllTheirMemoryKeepOutOnlyOtherStrangersLarge
     EXPECT_EQ(site.publish(author, large), 3);
   }
   EXPECT_THAT(visitor.get(view), Shows(large.body));
+}
+
+// The server holds a request's line and headers, and builds its answer's head, in a few tens of kilobytes of
+// each connection's memory. Each kind of request is tried at sizes from well within that to beyond it, in
+// steps smaller than the head of an answer.
+TEST_F(OddRequests, ThatAreTooLargeAreRefusedAtOnceAsTheClientsFault) {
+  const std::string picture = "images/GetCode.asp";
+  const auto fields = [](std::size_t count, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += fmt::format("{}a{}=1", i == 0 ? "" : separator, i);
+    return text;
+  };
+  const auto lines = [](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += fmt::format("X-{}: 1\r\n", i);
+    return text;
+  };
+  const auto get = [&](std::string_view query, std::string_view headers) {
+    return fmt::format("GET /{}?{} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n{}\r\n", picture,
+                       query, headers);
+  };
+  const auto chunked = [&](std::string_view trailers) {
+    return fmt::format(
+        "POST /{} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n"
+        "Content-Type: {}\r\n\r\n3\r\na=1\r\n0\r\n{}\r\n",
+        picture, kFormType, trailers);
+  };
+  const struct {
+    const char* kind;
+    std::size_t from, to, step;
+    std::function<std::string(std::size_t)> request;
+  } kKinds[] = {
+      {"a query of many fields", 340, 2400, 353, [&](std::size_t n) { return get(fields(n, "&"), ""); }},
+      {"a long line", 20'000, 26'000, 40, [&](std::size_t n) { return get(std::string(n, 'x'), ""); }},
+      {"many headers", 250, 400, 1, [&](std::size_t n) { return get("", lines(n)); }},
+      {"a long header", 20'000, 26'000, 40,
+       [&](std::size_t n) { return get("", fmt::format("X-Long: {}\r\n", std::string(n, 'x'))); }},
+      {"many cookies", 250, 400, 1,
+       [&](std::size_t n) { return get("", fmt::format("Cookie: {}\r\n", fields(n, "; "))); }},
+      {"many trailers", 250, 400, 1, [&](std::size_t n) { return chunked(lines(n)); }},
+      {"a long trailer", 20'000, 26'000, 40,
+       [&](std::size_t n) { return chunked(fmt::format("X-Long: {}\r\n", std::string(n, 'x'))); }},
+  };
+  for (const auto& [kind, from, to, step, request] : kKinds) {
+    std::map<int, std::size_t> firstOfStatus;
+    for (std::size_t size = from; size <= to; size += step) {
+      const int status = Reply::parse(exchange(request(size))).status;
+      firstOfStatus.try_emplace(status, size);
+      ASSERT_TRUE(status == 200 || status == 414 || status == 431)
+          << kind << " of " << size << ": " << status;
+    }
+    EXPECT_TRUE(firstOfStatus.contains(200)) << kind;
+  }
 }
 
 // As many connections from one address as it may have, and more.
