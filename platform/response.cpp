@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace vardello {
 
 void Response::addHeader(std::string name, std::string_view value) {
@@ -20,6 +22,16 @@ void Response::redirect(std::string_view location) {
   status = Status::Found;
   body.clear();
   addHeader("Location", location);
+}
+
+void Response::reserve(std::size_t more) {
+  const std::size_t needed = body.size() + more;
+  if (needed <= body.capacity()) return;
+  // A body that has begun grows by half as much again, so that appending stays quick, and by an eighth over
+  // what a large piece needs, so that a page that is mostly one document is not held at twice its size.
+  const std::size_t capacity = body.empty() ? needed : needed + std::max(needed / 8, body.capacity() / 2);
+  if (room != nullptr) room->hold(capacity);
+  body.reserve(capacity);
 }
 
 void Response::sendBytes(std::string_view type, std::string bytes) {

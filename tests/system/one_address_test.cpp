@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/peak_memory.h"
 #include "tests/support/server_process.h"
 #include "tests/support/test_site.h"
 #include "tests/support/wait_until.h"
@@ -19,16 +20,6 @@ constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
 constexpr std::size_t kMostShare = 2500;  // of the largest connection limit
 // What begins a multipart text field, in the body of kUploadType.
 constexpr std::string_view kField = "------boundary\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\n";
-
-// The largest amount of the process's memory that has been in use, in megabytes.
-std::size_t peakMegabytes(pid_t process) {
-  std::ifstream status(fmt::format("/proc/{}/status", process));
-  for (std::string line; std::getline(status, line);) {
-    std::size_t kilobytes = 0;
-    if (std::sscanf(line.c_str(), "VmHWM: %zu kB", &kilobytes) == 1) return kilobytes / 1024;
-  }
-  return 0;
-}
 
 // More sockets than the address could ever be let open.
 void allowManySockets() {
