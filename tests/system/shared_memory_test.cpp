@@ -140,23 +140,32 @@ TEST(OneClient, HoldsOnlyItsShareOfTheStrangersMemoryForItsFormsAndItsPages) {
   }
 }
 
-// A server whose one document has a body of 12 MB of text, as a publisher may write one.
-class LargeDocument : public ::testing::Test {
+// A server with large documents, as a publisher may write them: 12 MB of text, 2 MB of text, and 4 MB of
+// short paragraphs, which take the longest to filter.
+class LargeDocuments : public ::testing::Test {
  protected:
-  static constexpr std::string_view kView = "qtdisp.asp?disp_id=1";
+  static constexpr std::string_view kLargest = "qtdisp.asp?disp_id=1";
+  static constexpr std::string_view kLarge = "qtdisp.asp?disp_id=2";
+  static constexpr std::string_view kSlow = "qtdisp.asp?disp_id=3";
 
-  LargeDocument() {
+  LargeDocuments() {
     server_.emplace(data_.path());
     server_->stop();
-    const std::string line = "一段很长的文字，the same again and again.\n";
-    std::string body = "<p>";
-    while (body.size() < 12 * kMegabyte) body += line;
-    body += "</p>";
-    runSql(databaseIn(data_.path()),
-           fmt::format(
-               "INSERT INTO news (标题, 类型, 类别, 发文日期, 发文时间, 发文者, 内容) VALUES ('大', '通知', "
-               "'1', '2009-03-05', '08:00:00', '办公室', '{}')",
-               body));
+    const auto stored = [&](const std::string& body) {
+      runSql(
+          databaseIn(data_.path()),
+          fmt::format("INSERT INTO news (标题, 类型, 类别, 发文日期, 发文时间, 发文者, 内容) VALUES ('大', "
+                      "'通知', '1', '2009-03-05', '08:00:00', '办公室', '{}')",
+                      body));
+    };
+    for (const std::uint64_t size : {12 * kMegabyte, 2 * kMegabyte}) {
+      std::string body = "<p>";
+      while (body.size() < size) body += "一段很长的文字，the same again and again.\n";
+      stored(body + "</p>");
+    }
+    std::string paragraphs;
+    while (paragraphs.size() < 6 * kMegabyte) paragraphs += "<p>一段 a paragraph</p>\n";
+    stored(paragraphs);
     server_.emplace(data_.path());
   }
 
@@ -188,35 +197,35 @@ class LargeDocument : public ::testing::Test {
   std::optional<ServerProcess> server_;
 };
 
-TEST_F(LargeDocument, IsNotBuiltForClientsThatHaveGone) {
+TEST_F(LargeDocuments, AreNotBuiltForClientsThatHaveGone) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's own memory would be counted";
 #endif
-  const std::string request = server().visitor("127.0.0.3").head("GET", kView, "", 0);
+  const std::string request = server().visitor("127.0.0.3").head("GET", kLargest, "", 0);
   const auto waits = visitorWaits([&] {
     for (int i = 0; i < 60; ++i) Socket(server().port(), "127.0.0.3").send(request);
     std::this_thread::sleep_for(std::chrono::seconds(3));
   });
   EXPECT_LT(peakMegabytes(server().id()), 250);
   EXPECT_THAT(waits, Each(AllOf(Gt(std::chrono::milliseconds(-1)), Lt(std::chrono::seconds(2)))));
-  EXPECT_EQ(server().visitor("127.0.0.3").get(kView).status, 200);
+  EXPECT_EQ(server().visitor("127.0.0.3").get(kLargest).status, 200);
 }
 
-TEST_F(LargeDocument, IsBuiltForOneClientOnceAtATimeAndForOthersBesides) {
-  std::optional<Reply> other;
-  std::jthread otherClient([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    other = server().visitor("127.0.0.4").get(kView);
-  });
-  // The rest are refused at once, long before the first has been built.
-  const auto statuses = atOnce(20, [&](int) { return server().visitor("127.0.0.3").get(kView).status; });
-  otherClient.join();
-  EXPECT_GE(std::ranges::count(statuses, 200), 1);
-  EXPECT_GE(std::ranges::count(statuses, 503), 15);
-  EXPECT_THAT(statuses, Each(AnyOf(200, 503)));
-  ASSERT_TRUE(other);
-  EXPECT_EQ(other->status, 200);
-  EXPECT_GT(other->bytes.size(), 10 * kMegabyte);
+TEST_F(LargeDocuments, AreBuiltForOneClientOneAtATimeAndForOthersBesides) {
+  std::optional<Reply> first;
+  std::jthread firstRequest([&] { first = server().visitor("127.0.0.3").get(kSlow); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // While it is being built, the next is refused at once, though the client's memory would hold both.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(server().visitor("127.0.0.3").get(kLarge).status, 503);
+  const Reply other = server().visitor("127.0.0.4").get(kLarge);
+  EXPECT_EQ(other.status, 200);
+  EXPECT_GT(other.bytes.size(), 3 * kMegabyte / 2);
+
+  firstRequest.join();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 200);
+  EXPECT_EQ(server().visitor("127.0.0.3").get(kLarge).status, 200);
 }
 
 }  // namespace
