@@ -65,6 +65,42 @@ TEST(OneAddress, KeepsTheServerUnderAQuarterGigabyteWhateverItsFormsHold) {
   }
 }
 
+// Forms that stop short of their end, then uploads that trickle, then forms whose body never comes: each kind
+// held until the server will take no more of it.
+TEST(OneAddress, ThatHoldsAllItsFormsCanTakeNeitherTheServerNorTheRoomOfOthers) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own memory would be counted";
+#endif
+  allowManySockets();
+  const TemporaryFolder data;
+  ServerProcess server(data.path());
+  const Client attacker = server.visitor("127.0.0.3");
+  const std::string upload = uploadBody("a.doc", std::string(100'000, 'x'));
+  std::vector<Socket> stalled;
+  for (int i = 0; i < 400; ++i) {
+    stalled.emplace_back(server.port(), attacker.address)
+        .send(attacker.head("POST", "admin.asp", kFormType, 1 << 20) + "user=" + std::string(1'000'000, 'x'));
+  }
+  for (int i = 0; i < 500; ++i) {
+    stalled.emplace_back(server.port(), attacker.address)
+        .send(attacker.head("POST", "upfile.asp", kUploadType, 50'000'000) +
+              upload.substr(0, upload.size() - 20));
+  }
+  for (int i = 0; i < 10; ++i) {
+    stalled.emplace_back(server.port(), attacker.address)
+        .send(
+            "POST /index.asp HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            "Content-Length: 100\r\n\r\n");
+  }
+
+  const Reply home = server.visitor("127.0.0.2").get("index.asp");
+  EXPECT_EQ(home.status, 200);
+  EXPECT_THAT(home.text, HasSubstr("</html>"));
+  EXPECT_LT(peakMegabytes(server.id()), 250);
+  stalled.clear();
+  EXPECT_EQ(server.stop(), 0) << server.errors();
+}
+
 // Whether the budget has room for so much more.
 bool hasRoom(MemoryBudget& budget, std::uint64_t bytes) { return MemoryBudget::Share(budget).resize(bytes); }
 
