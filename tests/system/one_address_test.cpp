@@ -30,6 +30,16 @@ void allowManySockets() {
   ASSERT_GE(files.rlim_cur, 3 * kMostShare);
 }
 
+// The peak of the server's memory once it has taken in all that it was let hold.
+std::size_t settledPeakMegabytes(pid_t server) {
+  std::size_t peak = 0;
+  while (peakMegabytes(server) > peak) {
+    peak = peakMegabytes(server);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  return peak;
+}
+
 TEST(OneAddress, KeepsTheServerUnderAQuarterGigabyteWhateverItsFormsHold) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's own memory would be counted";
@@ -54,13 +64,7 @@ TEST(OneAddress, KeepsTheServerUnderAQuarterGigabyteWhateverItsFormsHold) {
       stalled.emplace_back(server.port(), "127.0.0.3").send(request);
     }
 
-    // Until the server has taken in all that it was let hold.
-    std::size_t peak = 0;
-    while (peakMegabytes(server.id()) > peak) {
-      peak = peakMegabytes(server.id());
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    EXPECT_LT(peak, 250);
+    EXPECT_LT(settledPeakMegabytes(server.id()), 250);
     EXPECT_EQ(server.visitor("127.0.0.2").get("admin.asp").status, 200);
   }
 }
@@ -81,11 +85,12 @@ TEST(OneAddress, ThatHoldsAllItsFormsCanTakeNeitherTheServerNorTheRoomOfOthers) 
     stalled.emplace_back(server.port(), attacker.address)
         .send(attacker.head("POST", "admin.asp", kFormType, 1 << 20) + "user=" + std::string(1'000'000, 'x'));
   }
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 800; ++i) {
     stalled.emplace_back(server.port(), attacker.address)
         .send(attacker.head("POST", "upfile.asp", kUploadType, 50'000'000) +
               upload.substr(0, upload.size() - 20));
   }
+  settledPeakMegabytes(server.id());
   for (int i = 0; i < 10; ++i) {
     stalled.emplace_back(server.port(), attacker.address)
         .send(
@@ -96,7 +101,7 @@ TEST(OneAddress, ThatHoldsAllItsFormsCanTakeNeitherTheServerNorTheRoomOfOthers) 
   const Reply home = server.visitor("127.0.0.2").get("index.asp");
   EXPECT_EQ(home.status, 200);
   EXPECT_THAT(home.text, HasSubstr("</html>"));
-  EXPECT_LT(peakMegabytes(server.id()), 250);
+  EXPECT_LT(settledPeakMegabytes(server.id()), 250);
   stalled.clear();
   EXPECT_EQ(server.stop(), 0) << server.errors();
 }
