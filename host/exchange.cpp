@@ -1,6 +1,8 @@
 #include "host/exchange.h"
 
 #include <fmt/format.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 
 #include "host/charset.h"
 #include "host/client_address.h"
@@ -15,6 +17,55 @@ using Status = Response::Status;
 // A form is held in memory, so strangers get less room than those who write documents with pasted pictures.
 constexpr std::uint64_t kAnonymousFormBytes = 1 << 20;
 constexpr std::uint64_t kSignedInFormBytes = 16 << 20;
+
+// A page whose answer grows beyond this is large: it takes long to build, and many times its size while it is
+// built. A client has one such page built at a time, so that its large pages take neither the processors nor
+// the memory of others; the next is refused at once, before its work is done.
+constexpr std::size_t kLargeAnswerBytes = 1 << 20;
+constexpr int kLargeAnswersAtOnce = 1;
+
+// Whether the client has closed its end of the connection with nothing left unread, so that no answer will
+// be read. One that only stopped sending looks the same, and is taken as gone too, since browsers never do
+// so.
+bool hasLeft(MHD_Connection& connection) {
+  const auto* const info = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  pollfd socket{.fd = info->connect_fd, .events = POLLRDHUP};
+  int unread = 0;
+  return ::poll(&socket, 1, 0) == 1 && (socket.revents & POLLRDHUP) != 0 &&
+         ::ioctl(socket.fd, FIONREAD, &unread) == 0 && unread == 0;
+}
+
+// Charges a page's answer, as it grows, to the visitor's share of the memory, and stops it when its client
+// has gone. It lives while the page is built.
+class BuildingRoom final : public AnswerRoom {
+ public:
+  BuildingRoom(MHD_Connection& connection, MemoryBudget::Share& memory, ByClient<int>& largeAnswers,
+               const std::string& client)
+      : connection_(connection), memory_(memory), largeAnswers_(largeAnswers), client_(client) {}
+  BuildingRoom(const BuildingRoom&) = delete;
+  BuildingRoom& operator=(const BuildingRoom&) = delete;
+  ~BuildingRoom() override {
+    if (large_) largeAnswers_.change(client_, [](int& building) { --building; });
+  }
+
+  void hold(std::size_t bytes) override {
+    if (hasLeft(connection_)) throw AnswerStopped{.clientHasGone = true};
+    if (bytes > kLargeAnswerBytes && !large_ && !client_.empty()) {
+      large_ = largeAnswers_.change(
+          client_, [](int& building) { return building < kLargeAnswersAtOnce && ++building > 0; });
+      if (!large_) throw AnswerStopped();
+    }
+    // The body, and the copy of it in the wire's character set.
+    if (!memory_.resize(2 * std::uint64_t{bytes})) throw AnswerStopped();
+  }
+
+ private:
+  MHD_Connection& connection_;
+  MemoryBudget::Share& memory_;
+  ByClient<int>& largeAnswers_;
+  const std::string& client_;
+  bool large_ = false;
+};
 
 // A proxy that found the body's end elsewhere would pass on a request hidden in it, with a forged address.
 bool hasClearLength(const Request& request) {
@@ -70,7 +121,7 @@ bool Exchange::begin(std::string_view method) {
   BodyLimits limits{.formBytes = session_->belongsToAccount() ? kSignedInFormBytes : kAnonymousFormBytes,
                     .fileBytes = site_.server.settings.uploadLimitBytes()};
   if (site_.pages.wantsUpload(request_, *session_)) limits.uploadFolder = site_.server.folders.uploads();
-  body_.emplace(connection_, request_, std::move(limits), memory());
+  body_.emplace(connection_, request_, std::move(limits), memory(), client_);
   return body_->refusal() ? refuse(*body_->refusal()) : true;
 }
 
@@ -96,6 +147,7 @@ void Exchange::readHeaders() {
   warnOfUnlistedProxy(request_.REMOTE_ADDR, request_.headers, proxies, site_.server.log);
   request_.REMOTE_HOST = clientAddress(request_.REMOTE_ADDR, request_.header("X-Forwarded-For"), proxies);
   request_.origin = siteOrigin(request_.headers, isTrustedProxy(request_.REMOTE_ADDR, proxies));
+  if (!isTrustedProxy(request_.REMOTE_HOST, proxies)) client_ = clientOf(request_.REMOTE_HOST);
 }
 
 MemoryBudget& Exchange::memory() const {
@@ -104,12 +156,19 @@ MemoryBudget& Exchange::memory() const {
 
 bool Exchange::answer() {
   Response response;
-  if (!site_.pages.serve({site_.server, *session_, request_, response}) &&
-      !site_.files.serve(request_, response)) {
-    return refuse(Status::NotFound);
+  answerMemory_.emplace(memory(), client_);
+  try {
+    BuildingRoom room(connection_, *answerMemory_, site_.largeAnswers, client_);
+    response.room = &room;
+    const bool found = site_.pages.serve({site_.server, *session_, request_, response}) ||
+                       site_.files.serve(request_, response);
+    response.room = nullptr;
+    if (!found) return refuse(Status::NotFound);
+  } catch (const AnswerStopped& stopped) {
+    return !stopped.clientHasGone && refuse(Status::Busy);
   }
   session_->addCookies(response);
-  return send(std::move(response));
+  return send(std::move(response), true);
 }
 
 bool Exchange::refuse(Status status) {
@@ -123,10 +182,10 @@ bool Exchange::refuse(Status status) {
                         explanation(status))
           : fmt::format(kRefusalPage, explanation(status));
   if (status == Status::MethodNotAllowed) response.addHeader("Allow", "GET, HEAD, POST");
-  return send(std::move(response));
+  return send(std::move(response), false);
 }
 
-bool Exchange::send(Response response) {
+bool Exchange::send(Response response, bool charged) {
   answered_ = true;
   // A slow reader holds on to nothing but the answer, and finds no draft of a refused upload on the disk.
   body_.reset();
@@ -138,7 +197,12 @@ bool Exchange::send(Response response) {
     if (reply) file->descriptor.release();
   } else {
     std::string bytes = response.binary ? std::move(response.body) : encodePage(response.body);
-    if (!answerMemory_.emplace(memory()).resize(bytes.capacity())) return refuse(Status::Busy);
+    std::string().swap(response.body);
+    if (!charged) {
+      answerMemory_.reset();
+    } else if (!answerMemory_->resize(bytes.capacity())) {
+      return refuse(Status::Busy);
+    }
     answerBytes_ = std::move(bytes);
     reply.reset(
         MHD_create_response_from_buffer(answerBytes_.size(), answerBytes_.data(), MHD_RESPMEM_PERSISTENT));

@@ -27,13 +27,15 @@ class Exchange {
   void readHeaders();
   MemoryBudget& memory() const;
   bool answer();
+  // A refusal is small and holds nothing of the memory budget, since it may be for the want of it.
   bool refuse(Response::Status status);
-  bool send(Response response);
+  bool send(Response response, bool charged);
 
   Site& site_;
   MHD_Connection& connection_;
   const std::string target_;
   Request request_;
+  std::string client_;  // whose share the request's memory is counted against; none for a trusted proxy
   std::optional<VisitorSession> session_;
   std::optional<RequestBody> body_;
   bool answered_ = false;

@@ -32,8 +32,11 @@ bool hasContentType(const Request& request, std::string_view type) {
 }  // namespace
 
 RequestBody::RequestBody(MHD_Connection& connection, Request& request, BodyLimits limits,
-                         MemoryBudget& memory)
-    : request_(request), limits_(std::move(limits)), memory_(memory), fixed_(headerBytes(connection)) {
+                         MemoryBudget& memory, std::string client)
+    : request_(request),
+      limits_(std::move(limits)),
+      memory_(memory, std::move(client)),
+      fixed_(headerBytes(connection)) {
   if (hasContentType(request, "multipart/form-data")) {
     multipart_.reset(MHD_create_post_processor(&connection, kMultipartBufferBytes, onPart, this));
     if (!multipart_) refusal_ = Response::Status::BadRequest;

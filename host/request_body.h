@@ -25,7 +25,9 @@ struct BodyLimits {
 // Reads a request's body, as it arrives, into the request's form fields and upload.
 class RequestBody {
  public:
-  RequestBody(MHD_Connection& connection, Request& request, BodyLimits limits, MemoryBudget& memory);
+  // What it holds in memory is counted against the client's share of `memory`.
+  RequestBody(MHD_Connection& connection, Request& request, BodyLimits limits, MemoryBudget& memory,
+              std::string client);
 
   void add(std::string_view bytes);
   void finish();

@@ -17,9 +17,14 @@ struct Site {
         files(folders.site),
         pages(component) {}
 
-  // Apart, so that strangers can take no room from those who have signed in.
-  MemoryBudget strangersMemory;
-  MemoryBudget accountsMemory;
+  // Apart, so that strangers can take no room from those who have signed in. A stranger's address holds at
+  // most a quarter of theirs, enough to be shown the largest document that anybody may read; an account's
+  // address holds half of its class's, since its publishers write documents as large as a form may be, and
+  // open them again.
+  MemoryBudget strangersMemory{MemoryBudget::kBytes / 4};
+  MemoryBudget accountsMemory{MemoryBudget::kBytes / 2};
+  // How many large answers each client is having built at once.
+  ByClient<int> largeAnswers;
   SessionStore sessions;
   const Server server;
   const StaticSite files;

@@ -32,6 +32,16 @@ void Response::redirect(std::string_view location) {
   addHeader("Location", location);
 }
 
+void Response::reserve(std::size_t more) {
+  const std::size_t needed = body.size() + more;
+  if (needed <= body.capacity()) return;
+  // A body that has begun grows by half as much again, so that appending stays quick, and by an eighth over
+  // what a large piece needs, so that a page that is mostly one document is not held at twice its size.
+  const std::size_t capacity = body.empty() ? needed : needed + std::max(needed / 8, body.capacity() / 2);
+  if (room != nullptr) room->hold(capacity);
+  body.reserve(capacity);
+}
+
 void Response::sendBytes(std::string_view type, std::string bytes) {
   contentType = type;
   body = std::move(bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,23 @@
 #include "platform/file.h"
 
 namespace vardello {
+
+// Thrown when a page may build its answer no further: there is no room for it, or nobody is left to read
+// it. Like the end-page signal it is no `std::exception`, so that no routine of the page reports it; it
+// leaves the page, undoing what was not committed, and the host answers in its own way.
+struct AnswerStopped {
+  bool clientHasGone = false;
+};
+
+// What the host lets an answer take while a page builds it. Used on the page's thread only.
+class AnswerRoom {
+ public:
+  virtual ~AnswerRoom() = default;
+
+  // Called before the body's capacity grows to `bytes`, while what it held is still held. Throws
+  // `AnswerStopped` when the answer may not grow.
+  virtual void hold(std::size_t bytes) = 0;
+};
 
 // The answer to one request. It is buffered whole: nothing is sent before the page has ended.
 class Response {
@@ -41,6 +59,15 @@ class Response {
   // Drops what was buffered.
   void redirect(std::string_view location);
 
+  // Adds to the body.
+  void append(std::string_view bytes) {
+    if (bytes.size() > body.capacity() - body.size()) reserve(bytes.size());
+    body.append(bytes);
+  }
+  // Makes room in the body for `more` bytes beyond what it holds, and some to spare unless it is empty. The
+  // room is asked first, whenever the capacity must grow.
+  void reserve(std::size_t more);
+
   // Answer with these bytes, or this file, in place of a page.
   void sendBytes(std::string_view type, std::string bytes);
   void sendFile(std::string_view type, OpenFile opened);
@@ -51,6 +78,7 @@ class Response {
   std::string body;                                // UTF-8 markup that the host converts, unless `binary`
   bool binary = false;
   std::optional<OpenFile> file;
+  AnswerRoom* room = nullptr;  // without one, the body grows as it will
 
  private:
   // The policy's frame-ancestors is checked against every frame around the answer; a browser that does not

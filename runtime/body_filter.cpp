@@ -7,6 +7,7 @@
 #include "runtime/body/reducer.h"
 #include "runtime/body/tree.h"
 #include "runtime/body/writer.h"
+#include "runtime/page.h"
 
 namespace vardello {
 namespace {
@@ -31,6 +32,8 @@ std::optional<std::string> withFormatting(std::string_view storedHtml) {
 }  // namespace
 
 std::string filterBody(std::string_view storedHtml) {
+  // Its result is about as large as what it is given.
+  makeRoomInAnswer(storedHtml.size());
   auto html = withFormatting(storedHtml);
   return html ? std::move(*html) : bodyfilter::reduceToText(storedHtml);
 }

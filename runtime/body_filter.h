@@ -13,7 +13,8 @@ namespace vardello {
 // still be made larger than its box, and only the page can clip that.
 //
 // Time and memory are linear in the body's size. A body that is too deep or too intricate for that comes
-// back as its text alone. UTF-8 in and out. Safe to call from any thread.
+// back as its text alone. UTF-8 in and out. Safe to call from any thread; on a thread that builds a page, the
+// room for the result is asked of the page's answer before the work begins (`makeRoomInAnswer`).
 std::string filterBody(std::string_view storedHtml);
 
 }  // namespace vardello

@@ -100,11 +100,24 @@ markup::Text::Text(std::string_view text) : given_(text) {
 
 std::string_view markup::encoded(const Html& html) { return html.text(); }
 
-void markup::appendEncoded(std::string& out, fmt::string_view pattern, fmt::format_args values) {
+namespace {
+
+template <class Out>
+void appendFormatted(Out& out, fmt::string_view pattern, fmt::format_args values) {
   if (pattern.size() > 0 && pattern[0] == '\n') pattern.remove_prefix(1);
   fmt::basic_memory_buffer<char, 2048> buffer;
   fmt::vformat_to(fmt::appender(buffer), pattern, values);
-  out.append(buffer.data(), buffer.size());
+  out.append(std::string_view(buffer.data(), buffer.size()));
+}
+
+}  // namespace
+
+void markup::appendEncoded(std::string& out, fmt::string_view pattern, fmt::format_args values) {
+  appendFormatted(out, pattern, values);
+}
+
+void markup::appendEncoded(Response& out, fmt::string_view pattern, fmt::format_args values) {
+  appendFormatted(out, pattern, values);
 }
 
 }  // namespace vardello

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/response.h"
+
 namespace vardello {
 
 class Html;
@@ -78,11 +80,13 @@ using Argument = std::conditional_t<Number<Value>, Value, fmt::string_view>;
 template <class... Values>
 using Pattern = fmt::format_string<Argument<Values>...>;
 
-// A line break that begins the pattern only lays out the source, and is left out.
+// A line break that begins the pattern only lays out the source, and is left out. An answer is asked for room
+// as it grows.
 void appendEncoded(std::string& out, fmt::string_view pattern, fmt::format_args values);
+void appendEncoded(Response& out, fmt::string_view pattern, fmt::format_args values);
 
-template <class... Values>
-void append(std::string& out, Pattern<Values...> pattern, const Values&... values) {
+template <class Out, class... Values>
+void append(Out& out, Pattern<Values...> pattern, const Values&... values) {
   appendEncoded(out, pattern, fmt::make_format_args(Argument<Values>(encoded(values))...));
 }
 

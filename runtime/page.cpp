@@ -18,7 +18,14 @@ std::string pageName(std::string_view path) {
   return lowerCase(fmt::format("{}{}", folder, file)).substr(0, kLongest);
 }
 
+// A page is built on one thread, from start to end.
+thread_local Response* answerBeingBuilt = nullptr;
+
 }  // namespace
+
+void makeRoomInAnswer(std::size_t bytes) {
+  if (answerBeingBuilt != nullptr) answerBeingBuilt->reserve(bytes);
+}
 
 Page::Page(const ObjectContext& context, Database& database, std::string_view path)
     : server(context.server),
@@ -30,7 +37,11 @@ Page::Page(const ObjectContext& context, Database& database, std::string_view pa
 
 void Page::I_init() {
   constexpr std::size_t kUsualPageBytes = 32768;
-  response.body.reserve(kUsualPageBytes);
+  struct Building {
+    explicit Building(Response& answer) { answerBeingBuilt = &answer; }
+    ~Building() { answerBeingBuilt = nullptr; }
+  } building(response);
+  response.reserve(kUsualPageBytes);
   try {
     routine("I_init", [this] { body(); });
   } catch (const EndPageSignal&) {

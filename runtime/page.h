@@ -36,6 +36,12 @@ struct FrameDetails {
 // Ends the page at once with what it has written. It is no `std::exception`, so only `I_init` catches it.
 struct EndPageSignal {};
 
+// Makes room in the answer of the page that this thread is building, if any, for a text of so many bytes that
+// is to end up in it. A step that works long over a large text asks before it begins, so that an answer that
+// cannot be had is refused before the work is done rather than when its result is written. Throws
+// `AnswerStopped`.
+void makeRoomInAnswer(std::size_t bytes);
+
 // A page handler: it serves one request, on one thread, and then ends. Each page supplies `body`.
 //
 // Failures are exceptions. The routine that traps one (the body, a fragment or a function) logs it, writes
@@ -62,7 +68,7 @@ class Page {
 
   template <class... Values>
   void write(markup::Pattern<Values...> pattern, const Values&... values) {
-    markup::append(response.body, pattern, values...);
+    markup::append(response, pattern, values...);
   }
 
   // The database fragments (gate.cpp), which open `dbConn`. After `conn` or `connon` a page ends if

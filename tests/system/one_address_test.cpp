@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/peak_memory.h"
 #include "tests/support/server_process.h"
 #include "tests/support/test_site.h"
 #include "tests/support/wait_until.h"
@@ -20,16 +21,6 @@ constexpr std::size_t kMostShare = 2500;  // of the largest connection limit
 // What begins a multipart text field, in the body of kUploadType.
 constexpr std::string_view kField = "------boundary\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\n";
 
-// The largest amount of the process's memory that has been in use, in megabytes.
-std::size_t peakMegabytes(pid_t process) {
-  std::ifstream status(fmt::format("/proc/{}/status", process));
-  for (std::string line; std::getline(status, line);) {
-    std::size_t kilobytes = 0;
-    if (std::sscanf(line.c_str(), "VmHWM: %zu kB", &kilobytes) == 1) return kilobytes / 1024;
-  }
-  return 0;
-}
-
 // More sockets than the address could ever be let open.
 void allowManySockets() {
   rlimit files{};
@@ -37,6 +28,16 @@ void allowManySockets() {
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
   ASSERT_GE(files.rlim_cur, 3 * kMostShare);
+}
+
+// The peak of the server's memory once it has taken in all that it was let hold.
+std::size_t settledPeakMegabytes(pid_t server) {
+  std::size_t peak = 0;
+  while (peakMegabytes(server) > peak) {
+    peak = peakMegabytes(server);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  return peak;
 }
 
 TEST(OneAddress, KeepsTheServerUnderAQuarterGigabyteWhateverItsFormsHold) {
@@ -63,15 +64,46 @@ TEST(OneAddress, KeepsTheServerUnderAQuarterGigabyteWhateverItsFormsHold) {
       stalled.emplace_back(server.port(), "127.0.0.3").send(request);
     }
 
-    // Until the server has taken in all that it was let hold.
-    std::size_t peak = 0;
-    while (peakMegabytes(server.id()) > peak) {
-      peak = peakMegabytes(server.id());
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    EXPECT_LT(peak, 250);
+    EXPECT_LT(settledPeakMegabytes(server.id()), 250);
     EXPECT_EQ(server.visitor("127.0.0.2").get("admin.asp").status, 200);
   }
+}
+
+// Forms that stop short of their end, then uploads that trickle, then forms whose body never comes: each kind
+// held until the server will take no more of it.
+TEST(OneAddress, ThatHoldsAllItsFormsCanTakeNeitherTheServerNorTheRoomOfOthers) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own memory would be counted";
+#endif
+  allowManySockets();
+  const TemporaryFolder data;
+  ServerProcess server(data.path());
+  const Client attacker = server.visitor("127.0.0.3");
+  const std::string upload = uploadBody("a.doc", std::string(100'000, 'x'));
+  std::vector<Socket> stalled;
+  for (int i = 0; i < 400; ++i) {
+    stalled.emplace_back(server.port(), attacker.address)
+        .send(attacker.head("POST", "admin.asp", kFormType, 1 << 20) + "user=" + std::string(1'000'000, 'x'));
+  }
+  for (int i = 0; i < 800; ++i) {
+    stalled.emplace_back(server.port(), attacker.address)
+        .send(attacker.head("POST", "upfile.asp", kUploadType, 50'000'000) +
+              upload.substr(0, upload.size() - 20));
+  }
+  settledPeakMegabytes(server.id());
+  for (int i = 0; i < 10; ++i) {
+    stalled.emplace_back(server.port(), attacker.address)
+        .send(
+            "POST /index.asp HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            "Content-Length: 100\r\n\r\n");
+  }
+
+  const Reply home = server.visitor("127.0.0.2").get("index.asp");
+  EXPECT_EQ(home.status, 200);
+  EXPECT_THAT(home.text, HasSubstr("</html>"));
+  EXPECT_LT(settledPeakMegabytes(server.id()), 250);
+  stalled.clear();
+  EXPECT_EQ(server.stop(), 0) << server.errors();
 }
 
 // Whether the budget has room for so much more.
