@@ -39,7 +39,10 @@ struct EndPageSignal {};
 // A page handler: it serves one request, on one thread, and then ends. Each page supplies `body`.
 //
 // Failures are exceptions. The routine that traps one (the body, a fragment or a function) logs it, writes
-// the error line where the page has got to, and returns to its caller.
+// the error line where the page has got to, and returns to its caller. The first error line also sets the
+// answer's status, so that a client that does not read the page still learns that a step failed and whose
+// fault it was: 400 for a value that is none, 404 for a row that is not there, 507 for a full disk and 500
+// for any other.
 class Page {
  public:
   // `path` is the page's own path in the site, by which error lines name it.
@@ -111,7 +114,7 @@ class Page {
   virtual void body() = 0;
 
   void reportFailure(std::string_view routineName, int number, std::string_view logged,
-                     std::string_view shown, int line);
+                     std::string_view shown, int line, Response::Status status);
   void connectThroughGate(std::string_view routineName, void (Page::*refuse)());
   bool checkip(const std::string& address);
   void writeGateBox();
@@ -119,6 +122,7 @@ class Page {
 
   Database& database_;
   std::string_view path_;
+  bool hasFailed_ = false;
   Layout layout_ = Layout::Public;
   Tags tags_ = Tags::Lower;
   bool inForm_ = false;
