@@ -30,10 +30,12 @@ Response::Status statusOf(const Failure& failure) {
 }  // namespace
 
 Page::Page(const ObjectContext& context, Database& database, std::string_view path)
-    : server(context.server),
-      session(context.session),
+    : guardedSession_(context.session, *this),
+      server(context.server),
+      session(guardedSession_),
       request(context.request),
       response(context.response),
+      visitorSession_(context.session),
       database_(database),
       path_(path) {}
 
