@@ -67,8 +67,8 @@ class GuardedSession final : public Session {
 // Failures are exceptions. The routine that traps one (the body, a fragment or a function) logs it, writes
 // the error line where the page has got to, and returns to its caller. The first error line also sets the
 // answer's status, so that a client that does not read the page still learns that a step failed and whose
-// fault it was: 400 for a value that is none, 404 for a row that is not there, 507 for a full disk and 500
-// for any other.
+// fault it was: 400 for a value that the page cannot take, 404 for a row that is not there, 507 for a full
+// disk and 500 for any other.
 class Page {
  private:
   GuardedSession guardedSession_;  // before `session`, which refers to it
