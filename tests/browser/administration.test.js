@@ -7,7 +7,7 @@ const fs = require("node:fs");
 const http = require("node:http");
 const path = require("node:path");
 const {test} = require("node:test");
-const {PASSWORD, withSite} = require("./support");
+const {PASSWORD, eventually, withSite} = require("./support");
 
 const AWKWARD = `"甲" <b>&amp;'镕𠮷`;
 
@@ -106,6 +106,36 @@ test("the banner shows its picture, and a visitor signs in with the picture code
   await visitor.fill({CheckCode: await readPictureCode(visitor.page)});
   await visitor.follow("[name=btnEnter]");
   assert.match(visitor.page.url(), /list\.asp$/);
+}));
+
+test("pictures that a page of a sister host or another port loads keep nobody from signing in with the code", (t) => withSite(async (site) => {
+  await setSwitches(site.admin, {yzm: "True"});
+  const office = site.url.replace("127.0.0.1", "office.test");
+  const bait = http.createServer((request, response) => {
+    const policy = request.url === "/quiet" ? "no-referrer" : "strict-origin-when-cross-origin";
+    response.writeHead(200, {"Content-Type": "text/html", "Referrer-Policy": policy});
+    response.end(`<img id="code"><script>setInterval(() => { code.src = "${office}images/GetCode.asp?" + Date.now(); }, 100);</script>`);
+  }).listen(0, "127.0.0.1");
+  t.after(() => {
+    bait.close();
+    bait.closeAllConnections();
+  });
+  await once(bait, "listening");
+  const {port} = bait.address();
+
+  for (const elsewhere of [`http://www.office.test:${port}/`, `http://office.test:${port}/quiet`]) {
+    const visitor = await site.visitor();
+    await visitor.open(`${office}admin.asp`);
+    const other = await visitor.page.context().newPage();
+    let drawn = 0;
+    other.on("response", (response) => (drawn += response.url().includes("GetCode.asp")));
+    await other.goto(elsewhere);
+    await eventually(() => assert.ok(drawn >= 5));
+    await visitor.fill({user: "admin", password: PASSWORD, CheckCode: await readPictureCode(visitor.page)});
+    await visitor.follow("[name=btnEnter]");
+    assert.match(visitor.page.url(), /list\.asp$/, `kept out by ${elsewhere}: ${visitor.alerts}`);
+    await other.close();
+  }
 }));
 
 test("the gate refuses an address until its prefix is listed", () => withSite(async (site) => {
