@@ -21,7 +21,7 @@ class Client:
     def __init__(self, port, account=None):
         self._connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60, blocksize=1 << 16)
         # A change is made only for a request that names one of the site's pages.
-        self._referrer = f"http://127.0.0.1:{port}/"
+        self._referrer = f"http://127.0.0.1:{port}/index.asp"
         self._cookies = {}
         if account:
             self.post("admin.asp", {"user": account, "password": dataset.PASSWORD}, status=302)

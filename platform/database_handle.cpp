@@ -1,5 +1,6 @@
 #include "platform/database_handle.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace vardello {
@@ -44,7 +45,14 @@ int bind(sqlite3_stmt* statement, int index, const SqlValue& parameter) {
 }  // namespace
 
 Failure lastFailure(sqlite3* sqlite, SourceLine at) {
-  return {sqlite3_extended_errcode(sqlite), sqlite3_errmsg(sqlite), at};
+  const int code = sqlite3_extended_errcode(sqlite);
+  const int system = sqlite3_system_errno(sqlite);
+  // Most writes that find no room say SQLITE_FULL; growing a file ahead of its writes fails as I/O, with the
+  // system's reason.
+  const bool diskFull = (code & 0xff) == SQLITE_FULL ||
+                        ((code & 0xff) == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT));
+  return diskFull ? Failure::ofFullDisk(code, sqlite3_errmsg(sqlite), at)
+                  : Failure(code, sqlite3_errmsg(sqlite), at);
 }
 
 DatabaseHandle::DatabaseHandle(const std::filesystem::path& file, SourceLine at) {

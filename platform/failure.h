@@ -26,17 +26,29 @@ class Failure : public std::runtime_error {
   // The failure of the system call that has just set errno.
   static Failure ofSystemCall(SourceLine at = {}) {
     const int error = errno;
-    return {error, std::generic_category().message(error), at};
+    const std::string description = std::generic_category().message(error);
+    return error == ENOSPC || error == EDQUOT ? ofFullDisk(error, description, at)
+                                              : Failure(error, description, at);
+  }
+
+  // A step that found no room left on the disk. A client is told so by the answer's status, since the
+  // numbers of the database and of the system overlap.
+  static Failure ofFullDisk(int number, const std::string& description, SourceLine at = {}) {
+    Failure failure(number, description, at);
+    failure.diskFull_ = true;
+    return failure;
   }
 
   static Failure ofMissingRow(SourceLine at = {}) { return {kNoSuchRow, "找不到所需的记录", at}; }
 
   int number() const { return number_; }
   int line() const { return line_; }
+  bool isDiskFull() const { return diskFull_; }
 
  private:
   int number_;
   int line_;
+  bool diskFull_ = false;
 };
 
 }  // namespace vardello

@@ -41,7 +41,9 @@ class Response {
     MethodNotAllowed = 405,
     TooLarge = 413,
     MisdirectedRequest = 421,
+    InternalError = 500,
     Busy = 503,
+    InsufficientStorage = 507,
   };
   using Headers = std::vector<std::pair<std::string, std::string>>;
 

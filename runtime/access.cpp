@@ -16,18 +16,38 @@ bool fetchesPartOfPage(const Request& request) {
   return !isPage || request.header("Accept").starts_with("image/") || !request.header("Sec-Purpose").empty();
 }
 
-// Like "list.asp". Empty when the browser names no page.
-std::string referringPage(const Request& request) {
-  const std::string referrer = lowerCase(request.header("Referer"));
-  const std::string address = referrer.substr(0, referrer.find('?'));
-  return address.substr(address.rfind('/') + 1);
+// Like "/list.asp". Empty when the browser names no page: when it sends no Referer, or only the origin, as it
+// does under a stricter referrer policy than its default.
+std::string referringPath(const Request& request) {
+  const std::string referrer = request.header("Referer");
+  const auto scheme = referrer.find("://");
+  if (scheme == std::string::npos) return {};
+  const auto start = referrer.find_first_of("/?#", scheme + 3);
+  if (start == std::string::npos) return {};
+  const std::string path = referrer.substr(start, referrer.find_first_of("?#", start) - start);
+  return path == "/" ? "" : path;
 }
 
-// The pages that show a document's body have no link that changes anything, so its author put it there. No
-// link of ours spells a page's name with escapes, which could disguise one of them.
-bool comesFromDocumentBody(const Request& request) {
-  const std::string page = referringPage(request);
-  return page == "qtdisp.asp" || page == "print.asp" || page.find('%') != std::string::npos;
+// What publishers write, and readers open with all their cookies, has no link that changes anything, so its
+// author put it there: the pages that show a document's body, and the attachments, which a browser may show
+// as pages of their own with their links. No link of ours spells a page's name with escapes, which could
+// disguise one of them.
+bool comesFromDocument(const std::string& path) {
+  const std::string lower = lowerCase(path);
+  const std::string page = lower.substr(lower.rfind('/') + 1);
+  return page == "qtdisp.asp" || page == "print.asp" || lower.starts_with("/upfile/") ||
+         lower.find('%') != std::string::npos;
+}
+
+[[noreturn]] void refuseChange(Page& page, const Html& explanation) {
+  page.response.status = Response::Status::Forbidden;
+  page.response.body.clear();
+  page.css();
+  refuse(page, "操作未执行",
+         {.reason = "操 作 未 执 行",
+          .explanation = explanation,
+          .centred = true,
+          .buttonAction = loadAction(Url("list.asp"))});
 }
 
 }  // namespace
@@ -52,6 +72,20 @@ RequestSource Page::source() const {
   return named ? RequestSource::OwnPage : RequestSource::Nowhere;
 }
 
+bool GuardedSession::stores() const { return page_.source() == RequestSource::OwnPage; }
+
+Session::Value GuardedSession::set(std::string_view key, Value value) {
+  return stores() ? session_.set(key, std::move(value)) : session_.get(key);
+}
+
+void GuardedSession::renew(std::string_view account) {
+  if (stores()) session_.renew(account);
+}
+
+void GuardedSession::setTimeout(std::chrono::minutes timeout) {
+  if (stores()) session_.setTimeout(timeout);
+}
+
 bool Page::holds(Level level) const {
   constexpr std::string_view kKeys[] = {key::admin, key::adminadmin, key::adminadminadmin};
   return session.isTrue(kKeys[static_cast<int>(level)]);
@@ -65,21 +99,25 @@ Visitor Page::visitor() const {
   return {holds(Level::SignedIn), holds(Level::SuperAdministrator), session.text(key::user_name)};
 }
 
+// Which page a request comes from only the Referer tells, and only while it names the page; so a change needs
+// it over HTTPS too, where Sec-Fetch-Site alone would vouch for a link in a document.
 bool Page::isDeliberate() const {
-  return session.isConfirmed() && source() == RequestSource::OwnPage && !fetchesPartOfPage(request) &&
-         !comesFromDocumentBody(request);
+  const std::string page = referringPath(request);
+  return session.isConfirmed() && source() == RequestSource::OwnPage && !page.empty() &&
+         !fetchesPartOfPage(request) && !comesFromDocument(page);
 }
 
 Transaction Page::beginChange(SourceLine at) {
   if (!isDeliberate()) {
-    response.status = Response::Status::Forbidden;
-    response.body.clear();
-    css();
-    refuse(*this, "操作未执行",
-           {.reason = "操 作 未 执 行",
-            .explanation = "该请求不是从本系统的管理页面发出的，因此未作任何更改。",
-            .centred = true,
-            .buttonAction = loadAction(Url("list.asp"))});
+    refuseChange(*this,
+                 "该请求不是从本系统的页面发出的，因此未作任何更改。<br>"
+                 "如果您是在本系统的页面上操作的，请检查浏览器是否在本站点内发送来源网址（Referer）："
+                 "它不能被关闭，也不能只发送网站的地址。");
+  }
+  if (request.queryFields.find(kUnansweredField)) {
+    refuseChange(*this,
+                 "这个链接要先回答提问才会执行，因此未作任何更改。<br>"
+                 "请在原来的页面上直接点击它，并在提问时按“确定”。");
   }
   return Transaction(dbConn, at);
 }

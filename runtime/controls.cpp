@@ -70,8 +70,11 @@ Html picture(std::string_view file, std::string_view label) {
 
 Html confirmedLink(const Url& target, std::string_view question, const Html& content,
                    std::string_view window) {
-  return html(R"html(<a href="{}" target="{}" onclick="return confirm('{}')">{}</a>)html", target, window,
-              ScriptString(question), content);
+  // The link goes where it points once the script returns, and is then given back its own address, so that
+  // it asks again the next time, after going back to its page too.
+  return html(
+      R"html(<a href="{}" data-answered="{}" target="{}" onclick="if(!confirm('{}'))return false;var link=this,unanswered=link.href;link.href=link.dataset.answered;setTimeout(function(){{link.href=unanswered}})">{}</a>)html",
+      target.with(kUnansweredField, "first"), target, window, ScriptString(question), content);
 }
 
 Html loadAction(const Url& target) { return html("location.href='{}'", ScriptString(target)); }

@@ -42,9 +42,15 @@ Html gridRows(std::span<const Html> cells, std::size_t perRow, const Html& fille
 
 Html picture(std::string_view file, std::string_view label);
 
-// A link that is followed only when the user answers the question with OK.
+// A link that is followed only when the user answers the question with OK. Its own address says that the
+// question is still to be asked, which a change refuses (`Page::beginChange`); only its script, once the user
+// has answered, goes to `target` itself. So the link opened in a new tab, with the middle button or from the
+// browser's menu, changes nothing.
 Html confirmedLink(const Url& target, std::string_view question, const Html& content,
                    std::string_view window = "_self");
+
+// The field by which a link's address says that its question is still to be asked.
+inline constexpr std::string_view kUnansweredField = "ask";
 
 // For a button: the script that loads a page.
 Html loadAction(const Url& target);

@@ -21,6 +21,15 @@ std::string pageName(std::string_view path) {
 // A page is built on one thread, from start to end.
 thread_local Response* answerBeingBuilt = nullptr;
 
+Response::Status statusOf(const Failure& failure) {
+  if (failure.isDiskFull()) return Response::Status::InsufficientStorage;
+  switch (failure.number()) {
+    case Failure::kBadValue: return Response::Status::BadRequest;
+    case Failure::kNoSuchRow: return Response::Status::NotFound;
+    default: return Response::Status::InternalError;
+  }
+}
+
 }  // namespace
 
 void makeRoomInAnswer(std::size_t bytes) {
@@ -28,10 +37,12 @@ void makeRoomInAnswer(std::size_t bytes) {
 }
 
 Page::Page(const ObjectContext& context, Database& database, std::string_view path)
-    : server(context.server),
-      session(context.session),
+    : guardedSession_(context.session, *this),
+      server(context.server),
+      session(guardedSession_),
       request(context.request),
       response(context.response),
+      visitorSession_(context.session),
       database_(database),
       path_(path) {}
 
@@ -54,10 +65,11 @@ bool Page::routine(std::string_view name, const std::function<void()>& steps) {
     steps();
     return true;
   } catch (const Failure& failure) {
-    reportFailure(name, failure.number(), failure.what(), failure.what(), failure.line());
+    reportFailure(name, failure.number(), failure.what(), failure.what(), failure.line(), statusOf(failure));
   } catch (const std::exception& error) {
     // A library's text may name a path of the server.
-    reportFailure(name, Failure::kInternal, error.what(), "内部错误", SourceLine().number);
+    reportFailure(name, Failure::kInternal, error.what(), "内部错误", SourceLine().number,
+                  Response::Status::InternalError);
   }
   return false;
 }
@@ -69,7 +81,9 @@ bool Page::fragment(std::string_view name, const std::function<void()>& steps) {
 }
 
 void Page::reportFailure(std::string_view routineName, int number, std::string_view logged,
-                         std::string_view shown, int line) {
+                         std::string_view shown, int line, Response::Status status) {
+  if (!hasFailed_) response.status = status;
+  hasFailed_ = true;
   const std::string where = fmt::format("{}.{}", pageName(path_), routineName);
   server.log.error(fmt::format("{} {} LINE #{} Routine : {}", number, logged, line, where));
   write(" Error {} LINE{} Routine : {}", shown, line, where);

@@ -42,11 +42,43 @@ struct EndPageSignal {};
 // `AnswerStopped`.
 void makeRoomInAnswer(std::size_t bytes);
 
+class Page;
+
+// The visitor's session as a page may change it. A request that does not come from one of the site's own
+// pages stores nothing in it, and so neither begins a session nor changes one: a page of another site could
+// otherwise draw a new picture code into it as often as it liked, which keeps its visitor from signing in, or
+// choose the document that a sign-for without a document of its own lands on. Ending the session is always
+// done.
+class GuardedSession final : public Session {
+ public:
+  explicit GuardedSession(Session& session, const Page& page) : session_(session), page_(page) {}
+
+  Value get(std::string_view key) const override { return session_.get(key); }
+  // When it stores nothing, it returns the value that stays.
+  Value set(std::string_view key, Value value) override;
+  void renew(std::string_view account) override;
+  void setTimeout(std::chrono::minutes timeout) override;
+  void abandon() override { session_.abandon(); }
+  bool isConfirmed() const override { return session_.isConfirmed(); }
+
+ private:
+  bool stores() const;
+
+  Session& session_;
+  const Page& page_;
+};
+
 // A page handler: it serves one request, on one thread, and then ends. Each page supplies `body`.
 //
 // Failures are exceptions. The routine that traps one (the body, a fragment or a function) logs it, writes
-// the error line where the page has got to, and returns to its caller.
+// the error line where the page has got to, and returns to its caller. The first error line also sets the
+// answer's status, so that a client that does not read the page still learns that a step failed and whose
+// fault it was: 400 for a value that the page cannot take, 404 for a row that is not there, 507 for a full
+// disk and 500 for any other.
 class Page {
+ private:
+  GuardedSession guardedSession_;  // before `session`, which refers to it
+
  public:
   // `path` is the page's own path in the site, by which error lines name it.
   Page(const ObjectContext& context, Database& database, std::string_view path);
@@ -86,12 +118,16 @@ class Page {
   RequestSource source() const;
 
   // Whether the user meant this request, and was not made to send it by another site or by something inside a
-  // document.
+  // document: it comes from one of the site's own pages, and its Referer names that page.
   bool isDeliberate() const;
 
   // Begins whatever a page changes on the strength of the visitor's sign-in. A request that is not deliberate
-  // is refused here, and so is one that may as well have been typed into the address bar as forged.
+  // is refused here, and so is one that may as well have been typed into the address bar as forged, and the
+  // address of a link that asks first, followed without its question (see `confirmedLink`).
   Transaction beginChange(SourceLine at = {});
+
+  // The session itself, for signing in, which has its own rule of where a request may come from.
+  Session& sessionForSigningIn() { return visitorSession_; }
 
   // The frame (frame.cpp). A whole page is `css`, `head`, `openFrame`, its content and `closeFrame`.
   void css();
@@ -104,7 +140,7 @@ class Page {
   void closeFrame(const std::function<void()>& afterFooter = {});
 
   const Server& server;
-  Session& session;
+  Session& session;  // guarded
   Request& request;
   Response& response;
 
@@ -117,14 +153,16 @@ class Page {
   virtual void body() = 0;
 
   void reportFailure(std::string_view routineName, int number, std::string_view logged,
-                     std::string_view shown, int line);
+                     std::string_view shown, int line, Response::Status status);
   void connectThroughGate(std::string_view routineName, void (Page::*refuse)());
   bool checkip(const std::string& address);
   void writeGateBox();
   void writeGateAlert();
 
+  Session& visitorSession_;
   Database& database_;
   std::string_view path_;
+  bool hasFailed_ = false;
   Layout layout_ = Layout::Public;
   Tags tags_ = Tags::Lower;
   bool inForm_ = false;

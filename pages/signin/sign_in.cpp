@@ -13,7 +13,7 @@ constexpr auto kNotifierSessionTimeout = std::chrono::minutes(1439);
 
 // A picture is good for one attempt.
 bool takeCorrectCode(Page& page) {
-  const std::string drawn = page.session.takeText(key::CheckCode);
+  const std::string drawn = page.sessionForSigningIn().takeText(key::CheckCode);
   return !drawn.empty() && drawn == trimEnd(page.request.form("CheckCode"));
 }
 
@@ -46,8 +46,9 @@ void attemptSignIn(Page& page, const Window& window) {
   const auto account = accounts::withPassword(page.dbConn, name, passwordDigest(password));
   if (!account) refuse("您输入的用户名或密码错误，请核实后重新登录！");
 
-  beginSession(page.session, *account, name);
-  if (window.compact) page.session.setTimeout(kNotifierSessionTimeout);
+  Session& session = page.sessionForSigningIn();
+  beginSession(session, *account, name);
+  if (window.compact) session.setTimeout(kNotifierSessionTimeout);
   redirect(page, Url(window.homePage));
 }
 

@@ -4,8 +4,10 @@
 
 namespace vardello {
 
+// Whatever sent it: a browser that withholds the Referer must not leave a shared computer signed in, and a
+// sign-out that another site forged costs no more than signing in again.
 void SignOut::body() {
-  if (isDeliberate() || !holds(Level::SignedIn)) session.abandon();
+  session.abandon();
   redirect(*this, Url("index.asp"));
 }
 

@@ -7,7 +7,7 @@ const fs = require("node:fs");
 const http = require("node:http");
 const path = require("node:path");
 const {test} = require("node:test");
-const {PASSWORD, withSite} = require("./support");
+const {PASSWORD, eventually, withSite} = require("./support");
 
 const AWKWARD = `"甲" <b>&amp;'镕𠮷`;
 
@@ -108,6 +108,36 @@ test("the banner shows its picture, and a visitor signs in with the picture code
   assert.match(visitor.page.url(), /list\.asp$/);
 }));
 
+test("pictures that a page of a sister host or another port loads keep nobody from signing in with the code", (t) => withSite(async (site) => {
+  await setSwitches(site.admin, {yzm: "True"});
+  const office = site.url.replace("127.0.0.1", "office.test");
+  const bait = http.createServer((request, response) => {
+    const policy = request.url === "/quiet" ? "no-referrer" : "strict-origin-when-cross-origin";
+    response.writeHead(200, {"Content-Type": "text/html", "Referrer-Policy": policy});
+    response.end(`<img id="code"><script>setInterval(() => { code.src = "${office}images/GetCode.asp?" + Date.now(); }, 100);</script>`);
+  }).listen(0, "127.0.0.1");
+  t.after(() => {
+    bait.close();
+    bait.closeAllConnections();
+  });
+  await once(bait, "listening");
+  const {port} = bait.address();
+
+  for (const elsewhere of [`http://www.office.test:${port}/`, `http://office.test:${port}/quiet`]) {
+    const visitor = await site.visitor();
+    await visitor.open(`${office}admin.asp`);
+    const other = await visitor.page.context().newPage();
+    let drawn = 0;
+    other.on("response", (response) => (drawn += response.url().includes("GetCode.asp")));
+    await other.goto(elsewhere);
+    await eventually(() => assert.ok(drawn >= 5));
+    await visitor.fill({user: "admin", password: PASSWORD, CheckCode: await readPictureCode(visitor.page)});
+    await visitor.follow("[name=btnEnter]");
+    assert.match(visitor.page.url(), /list\.asp$/, `kept out by ${elsewhere}: ${visitor.alerts}`);
+    await other.close();
+  }
+}));
+
 test("the gate refuses an address until its prefix is listed", () => withSite(async (site) => {
   const {admin} = site;
   await setSwitches(admin, {fw: "True"});
@@ -187,9 +217,91 @@ test("neither another site nor a document makes the administrator delete an acco
   await victim.open(elsewhere);
   await victim.follow("text=list");
   await victim.follow('a[href="delete_user.asp"]');
-  await victim.follow('a[href$="del_id=2"]');
+  await victim.follow('a[data-answered$="del_id=2"]');
   assert.match(await textOf(victim), /系统管理员/);
   assert.doesNotMatch(await textOf(victim), /yizhong/);
+}));
+
+/** Starts a front that passes every request on to the site and gives each answer the referrer policy `policy`, as an
+ *  operator's proxy may. Returns its port. */
+async function front(t, site, policy) {
+  const {port} = new URL(site.url);
+  const server = http.createServer((request, response) => {
+    const onward = http.request({host: "127.0.0.1", port, path: request.url, method: request.method, headers: request.headers}, (answer) => {
+      response.writeHead(answer.statusCode, {...answer.headers, "referrer-policy": policy});
+      answer.pipe(response);
+    });
+    request.pipe(onward);
+  }).listen(0, "127.0.0.1");
+  t.after(() => {
+    server.close();
+    server.closeAllConnections();
+  });
+  await once(server, "listening");
+  return server.address().port;
+}
+
+test("under a stricter referrer policy a link in a document changes nothing, and signing out still signs out", (t) => withSite(async (site) => {
+  await site.addAccount({user: "yizhong", unit: "一中"});
+  const id = await site.publish({title: "通知", body: `<a href="dele_user_doing.asp?del_id=2">附件一</a>`});
+  const sitePort = new URL(site.url).port;
+  for (const policy of ["no-referrer", "strict-origin"]) {
+    const frontPort = await front(t, site, policy);
+    // At an address the browser says in Sec-Fetch-Site where a request comes from, as it does over HTTPS; under a
+    // name it does not.
+    for (const host of ["127.0.0.1", "office.test"]) {
+      const where = `under ${policy} at ${host}`;
+      const victim = await site.visitor();
+      victim.tolerate(/dele_user_doing/);
+      // Signing in needs the Origin, which no-referrer takes from a form; the cookies are the host's, whatever its port.
+      await victim.open(`http://${host}:${sitePort}/admin.asp`);
+      await victim.fill({user: "admin", password: PASSWORD});
+      await victim.follow("[name=btnEnter]");
+
+      const address = `http://${host}:${frontPort}/`;
+      await victim.open(`${address}qtdisp.asp?disp_id=${id}`);
+      await victim.follow("text=附件一");
+      assert.match(await textOf(victim), /操 作 未 执 行[^]*本站点内发送来源网址（Referer）/, where);
+      await site.admin.open("delete_user.asp");
+      assert.match(await textOf(site.admin), /yizhong/, `deleted ${where}`);
+
+      await victim.open(`${address}list.asp`);
+      await victim.follow('a[href="quit.asp"]');
+      await victim.open(`${address}list.asp`);
+      assert.match(victim.page.url(), /admin\.asp$/, `still signed in after signing out ${where}`);
+    }
+  }
+  await site.admin.screenshot("refused-without-referrer");
+}));
+
+test("a link that asks first, opened in a new tab, changes nothing until it is clicked and answered", () => withSite(async (site) => {
+  const {admin} = site;
+  await site.addDepartment("学校");
+  await site.addAccount({user: "yizhong", unit: "一中"});
+  const id = await site.publish({title: "关于开会的通知"});
+  admin.tolerate(/dele_user_doing|dele_gongwen|edit_config/);
+  const lists = [
+    ["delete_user.asp", 'a[data-answered$="del_id=2"]', /yizhong/],
+    ["editlist.asp", `a[data-answered$="dele_id=${id}"]`, /关于开会的通知/],
+    ["edit_config.asp", 'a[data-answered^="edit_config.asp?del_id=1&"]', /学校/],
+  ];
+  for (const [list, link, name] of lists) {
+    await admin.open(list);
+    admin.alerts.splice(0);
+    const [opened] = await Promise.all([admin.page.context().waitForEvent("page"), admin.page.click(link, {button: "middle"})]);
+    await opened.waitForLoadState();
+    assert.match(await opened.innerText("body"), /这个链接要先回答提问才会执行/, list);
+    await admin.screenshot(`opened-in-a-new-tab-${list}`, opened);
+    await opened.close();
+    assert.deepEqual(admin.alerts, []);
+    await admin.open(list);
+    assert.match(await textOf(admin), name, `deleted from ${list} by a link opened in a new tab`);
+
+    await admin.follow(link);
+    assert.match(await admin.nextAlert(), /^确定要删除/);
+    await admin.open(list);
+    assert.doesNotMatch(await textOf(admin), name, `not deleted from ${list} by a click`);
+  }
 }));
 
 /** Serves pages of another origin whose every request names no page: one for each way in which a page can make the
@@ -269,7 +381,7 @@ test("what another page makes the browser fetch, naming no page, changes nothing
 
   // From the site's own page the same change is made.
   await victim.open(`${office}delete_user.asp`);
-  await victim.follow('a[href$="del_id=2"]');
+  await victim.follow('a[data-answered$="del_id=2"]');
   await victim.open(`${office}delete_user.asp`);
   assert.doesNotMatch(await textOf(victim), /yizhong/);
 }));

@@ -201,8 +201,8 @@ test("a document and its attachment are published, replaced, pinned and deleted"
   assert.deepEqual(await listedTitles(admin), ["关于开会的通知", "后来的"]);
   await admin.screenshot("maintenance-list");
   admin.answerNext(false);
-  await admin.page.click('a[href$="dele_id=2"]');
-  await admin.follow('a[href$="dele_id=1"]');
+  await admin.page.click('a[data-answered$="dele_id=2"]');
+  await admin.follow('a[data-answered$="dele_id=1"]');
   assert.deepEqual(await listedTitles(admin), ["后来的"]);
 
   assert.equal(storedFiles(site).length, 1);

@@ -32,7 +32,8 @@ function addressesOnPage() {
   const loaded = [...document.querySelectorAll("[onclick]")]
       .map((button) => button.getAttribute("onclick").match(/^location\.href='([^']*)'/)?.[1].replaceAll("\\u0026", "&"));
   const chosen = [...document.querySelectorAll("select[onchange*=location] option")].map((option) => option.value);
-  const linked = [...document.links].map((link) => link.getAttribute("href"));
+  // A link that asks first goes, once answered, to an address of its own.
+  const linked = [...document.links].map((link) => link.dataset.answered ?? link.getAttribute("href"));
   return [...linked, ...loaded, ...chosen]
       .filter((address) => address && !/^(#|javascript:)/.test(address))
       .map((address) => new URL(address, location.href).href);

@@ -117,7 +117,8 @@ TEST(SecureSessions, HaveNamesThatNoOtherHostCanSet) {
   browser.headers = {{"Host", "office.test"},
                      {"X-Forwarded-Proto", "https"},
                      {"X-Forwarded-For", "192.0.2.7"},
-                     {"Origin", "https://office.test"}};
+                     {"Origin", "https://office.test"},
+                     {"Referer", "https://office.test/edit_massage.asp"}};
   const Reply signedIn = browser.post("admin.asp", {{"user", "一中"}, {"password", TestSite::kPassword}});
   EXPECT_THAT(
       signedIn.headers.all("Set-Cookie"),

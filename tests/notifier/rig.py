@@ -73,7 +73,7 @@ class Site:
 
     def request(self, page, body=None, headers=()):
         # The site makes a change only for a request that names one of its pages.
-        request = urllib.request.Request(self.address + page, body, {"Referer": self.address, **dict(headers)})
+        request = urllib.request.Request(self.address + page, body, {"Referer": self.address + "index.asp", **dict(headers)})
         with self._client.open(request, timeout=PATIENCE) as answer:
             return answer.read()
 

@@ -6,6 +6,7 @@
 
 #include "pages/routes.h"
 #include "platform/text.h"
+#include "runtime/session_keys.h"
 #include "tests/support/test_site.h"
 
 namespace vardello::testing {
@@ -200,9 +201,10 @@ const Change kChanges[] = {
     {"zxPLOVA_no.asp?look_id=1", Unit},
 };
 
-// The signed-in visitor's browser, as it sends requests that somebody else has caused. Over plain HTTP it
-// names no site in Sec-Fetch-Site, and it comes to "http://127.0.0.1:PORT/" under that name. Unless a case
-// says otherwise, it names the site's home page as its referrer, so that each case meets its own rule.
+// The signed-in visitor's browser, as it sends requests that somebody else has caused, or that a referrer
+// policy stricter than the browser's default has cut short. Over plain HTTP it names no site in
+// Sec-Fetch-Site, and it comes to "http://127.0.0.1:PORT/" under that name. Unless a case says otherwise, it
+// names the site's home page as its referrer, so that each case meets its own rule.
 std::map<std::string, Client> forgeriesOf(const Client& honest, const std::string& site) {
   std::map<std::string, Client> forged;
   const auto add = [&](const char* cause, std::map<std::string, std::string> headers) -> Client& {
@@ -221,6 +223,13 @@ std::map<std::string, Client> forgeriesOf(const Client& honest, const std::strin
   add("a link in a document", {{"Referer", site + "qtdisp.asp?disp_id=1"}});
   add("a link in a document, over HTTPS",
       {{"Sec-Fetch-Site", "same-origin"}, {"Referer", site + "qtdisp.asp"}});
+  add("a link in a document, over HTTPS, with the Referer withheld", {{"Sec-Fetch-Site", "same-origin"}});
+  add("a link in a document, over HTTPS, with the Referer cut to the origin",
+      {{"Sec-Fetch-Site", "same-origin"}, {"Referer", site}});
+  add("a link in a document, with the Referer cut to the origin", {{"Referer", site}});
+  add("a form in a document, with the Referer cut to the origin",
+      {{"Origin", site.substr(0, site.size() - 1)}, {"Referer", site}});
+  add("a link in an attachment that the browser shows", {{"Referer", site + "upfile/20090305080706.pdf"}});
   add("a link in a printed document", {{"Referer", site + "Print.asp?disp_id=1"}});
   add("a link in a document under a disguised address", {{"Referer", site + "qtdis%70.asp?disp_id=1"}});
   add("a link in a document that leads out and back", {{"Upgrade-Insecure-Requests", "1"}}).namesTheSite =
@@ -251,7 +260,9 @@ TEST(Changes, AreMadeOnlyByADeliberateRequestOfSomebodyEntitled) {
     const std::string site = fmt::format("http://127.0.0.1:{}/", scene.site.port());
     const Client honest = scene.visitor(change.least);
     for (const auto& [cause, client] : forgeriesOf(honest, site)) {
-      EXPECT_THAT(change.sendFrom(client), Shows("操 作 未 执 行")) << cause;
+      EXPECT_THAT(change.sendFrom(client),
+                  AllOf(Shows("操 作 未 执 行"), Shows("是否在本站点内发送来源网址（Referer）")))
+          << cause;
     }
     change.sendFrom(scene.visitor(change.least - 1));
     if (change.least != Administrator) {
@@ -264,6 +275,90 @@ TEST(Changes, AreMadeOnlyByADeliberateRequestOfSomebodyEntitled) {
     // Both a browser on one of the site's pages and a client such as curl, which names the site in Referer.
     const Reply reply = change.sendFrom(change.least % 2 == 0 ? asFromTheSite(honest, site) : honest);
     EXPECT_TRUE(scene.hasChanged()) << reply;
+  }
+}
+
+// The pairs of addresses of the links that ask first: the link's own, and the one that it goes to once the
+// user has answered.
+std::vector<std::pair<std::string, std::string>> linksThatAsk(const Reply& page) {
+  std::vector<std::pair<std::string, std::string>> links;
+  for (const std::string& link : between(page.text, "<a href=\"", ">")) {
+    const auto answered = between(link, "data-answered=\"", "\"");
+    if (answered.empty()) continue;
+    const auto decoded = [](std::string_view address) {
+      return fmt::format("{}", fmt::join(split(address, "&amp;"), "&"));
+    };
+    links.emplace_back(decoded(link.substr(0, link.find('"'))), decoded(answered.at(0)));
+  }
+  return links;
+}
+
+// Opened in a new tab, with the middle button or from the browser's menu, a link does not ask its question.
+TEST(Changes, ByALinkThatAsksFirstAreMadeOnlyOnceItsQuestionIsAnswered) {
+  const struct {
+    const char* page;
+    Class who;
+  } kPagesThatAsk[] = {{"delete_user.asp", Administrator}, {"edit_config.asp", Administrator},
+                       {"edit_type.asp", Administrator},   {"config.asp", Administrator},
+                       {"editlist.asp", Administrator},    {"fkedit.asp?ID=1", Administrator},
+                       {"edit.asp?ID=1", Publisher}};
+  for (const auto& [page, who] : kPagesThatAsk) {
+    const auto links = linksThatAsk(Scene().visitor(who).get(page));
+    EXPECT_THAT(links, Not(IsEmpty())) << page;
+    for (const auto& [unanswered, answered] : links) {
+      SCOPED_TRACE(unanswered);
+      const Scene scene;
+      const Client client = scene.visitor(who);
+      EXPECT_THAT(Client(client).get(unanswered),
+                  AllOf(Shows("这个链接要先回答提问才会执行"), ::testing::Field(&Reply::status, 403)));
+      EXPECT_FALSE(scene.hasChanged());
+      Client(client).get(answered);
+      EXPECT_TRUE(scene.hasChanged());
+    }
+  }
+}
+
+// Another site's page can make the browser fetch any address of the site with the visitor's cookies, as often
+// as it likes; drawing a new picture code each time would keep the visitor from signing in.
+TEST(StoredValues, AreWrittenOnlyForTheSitesOwnPages) {
+  TestSite site;
+  site.publish();
+  const struct {
+    const char* target;
+    std::string_view key;
+  } kStores[] = {{"images/GetCode.asp", key::CheckCode},
+                 {"qtdisp.asp?disp_id=1", key::look_id},
+                 {"qs.asp?look_id=1", key::look_id},
+                 {"add.asp", key::bumeng_count}};
+  const std::map<std::string, std::string> kElsewhere[] = {
+      {{"Sec-Fetch-Site", "cross-site"}},
+      {{"Sec-Fetch-Site", "same-site"}},
+      {{"Sec-Fetch-Site", "none"}},
+      {{"Referer", "http://127.0.0.1:81/admin.asp"}},
+      {{"Referer", "http://www.office.test/admin.asp"}},
+      {},  // over plain HTTP under a name, a page elsewhere that sends no Referer
+  };
+  for (const auto& [target, key] : kStores) {
+    SCOPED_TRACE(target);
+    Client publisher = site.signIn("办公室");
+    VisitorSession(site.sessions(), publisher.cookies.at(VisitorSession::kIdCookie), "").set(key, "before");
+    const auto stored = [&] {
+      return VisitorSession(site.sessions(), publisher.cookies.at(VisitorSession::kIdCookie), "").get(key);
+    };
+    for (const auto& headers : kElsewhere) {
+      SCOPED_TRACE(fmt::format("{}", headers));
+      Client known = publisher;
+      Client stranger = site.visitor();
+      for (Client* visitor : {&known, &stranger}) {
+        visitor->headers = headers;
+        visitor->namesTheSite = false;
+        visitor->get(target);
+      }
+      EXPECT_EQ(stored(), Session::Value("before"));
+      EXPECT_THAT(stranger.cookies, IsEmpty()) << "a session was begun";
+    }
+    publisher.get(target);
+    EXPECT_NE(stored(), Session::Value("before"));
   }
 }
 
@@ -312,6 +407,7 @@ TEST(Changes, MayComeThroughTheProxyUnderItsSchemeAndHost) {
     client.address = sent.from;
     client.headers = sent.headers;
     client.headers["X-Forwarded-For"] = "192.0.2.7";
+    client.headers["Referer"] = sent.headers.at("Origin") + "/edit_config.asp";
     const auto before = site.contents();
     client.post("edit_config.asp", form);
     EXPECT_EQ(site.contents() != before, sent.changes) << sent.from << " " << fmt::format("{}", sent.headers);

@@ -2,6 +2,8 @@
 #include "runtime/page.h"
 
 #include "platform/text.h"
+#include "records/name_lists.h"
+#include "runtime/numbers.h"
 #include "runtime/pager.h"
 #include "runtime/replies.h"
 #include "tests/support/test_site.h"
@@ -70,6 +72,47 @@ TEST_F(PageRuntime, AFailureInTheBodyEndsThePageWithTheErrorLine) {
   EXPECT_EQ(reply.text, fmt::format("before Error a &lt; b LINE{} Routine : config.I_init", line));
   EXPECT_THAT(site.log.entries(),
               ElementsAre(fmt::format("-7 a < b LINE #{} Routine : config.I_init", line)));
+}
+
+// A script cannot read the error line, so the status says that a step failed, and whose fault it was.
+TEST_F(PageRuntime, TheFirstErrorLineSetsTheStatusOfItsKind) {
+  const auto systemCall = [](int error) {
+    return [error] {
+      errno = error;
+      throw Failure::ofSystemCall();
+    };
+  };
+  const struct {
+    const char* kind;
+    std::function<void()> failure;
+    int status;
+  } kCases[] = {
+      {"none", [] {}, 200},
+      {"a value that is none", [] { wholeNumber("x"); }, 400},
+      {"a row that is not there", [] { throw Failure::ofMissingRow(); }, 404},
+      {"a full disk", systemCall(ENOSPC), 507},
+      {"a quota spent", systemCall(EDQUOT), 507},
+      {"a file that may not be written", systemCall(EACCES), 500},  // its number is SQLite's for a full disk
+      {"a library's", [] { throw std::length_error("x"); }, 500},
+  };
+  for (const auto& [kind, failure, status] : kCases) {
+    EXPECT_EQ(run([&](Page&) { failure(); }).status, status) << kind;
+  }
+  const Reply twice = run([](Page& page) {
+    page.routine("title", [] { throw Failure::ofMissingRow(); });
+    throw std::length_error("x");
+  });
+  EXPECT_EQ(twice.status, 404);
+
+  // As the database meets a disk without room.
+  const Reply full = run([](Page& page) {
+    page.conn();
+    Reader(page.dbConn).query("PRAGMA max_page_count = 1").next();
+    Transaction change(page.dbConn);
+    kDepartments.add(change, std::string(1 << 16, 'x'));
+  });
+  EXPECT_THAT(full.text, HasSubstr(" Error database or disk is full LINE"));
+  EXPECT_EQ(full.status, 507);
 }
 
 TEST_F(PageRuntime, AfterAFailureInAFragmentOrAFunctionThePageGoesOn) {

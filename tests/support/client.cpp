@@ -176,7 +176,7 @@ std::string Client::head(std::string_view method, std::string_view target, std::
       headers.contains("Origin") || headers.contains("Referer") || headers.contains("Sec-Fetch-Site");
   if (namesTheSite && !saysWhence) {
     const auto named = headers.find("Host");
-    text += fmt::format("Referer: http://{}/\r\n",
+    text += fmt::format("Referer: http://{}/index.asp\r\n",
                         named != headers.end() ? named->second : fmt::format("127.0.0.1:{}", port_));
   }
   if (!contentType.empty()) {

@@ -35,6 +35,8 @@ class FailingDisk : public ::testing::Test {
         return;
       }
       ASSERT_THAT(reply, AllOf(HasErrorLine(), Not(Shows("成功")), Not(Shows("成 功")), Alerts("")));
+      // A script reads the status alone: the server's fault, and maybe the disk's.
+      ASSERT_THAT(reply.status, ::testing::AnyOf(500, 507));
       ASSERT_EQ(reply.header("Location"), "");
       ASSERT_THAT(client.get("qtlist.asp"), AllOf(Shows("关于开会的通知"), Not(HasErrorLine())));
     }

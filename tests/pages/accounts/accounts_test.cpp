@@ -155,7 +155,8 @@ TEST_F(Passwords, ThatTheDigestCannotTellApartAreRefusedWherePasswordsAreSet) {
 
 TEST_F(Accounts, AreListedInTheirOrder25ToAPage) {
   const auto idsOn = [&](const std::string& page) {
-    return between(admin.get("delete_user.asp?pageno=" + page).text, "del_id=", "\"");
+    return between(admin.get("delete_user.asp?pageno=" + page).text,
+                   "data-answered=\"dele_user_doing.asp?del_id=", "\"");
   };
   for (int i = 7; i <= 25; ++i) site.addAccount("单位" + std::to_string(i));
   EXPECT_THAT(admin.get("delete_user.asp"),

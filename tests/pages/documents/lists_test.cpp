@@ -75,7 +75,7 @@ TEST_F(DocumentListsTest, OnlyTheSuperAdministratorIsOfferedThePin) {
   site.publish(author);
   site.publish(author);
   site.sql("UPDATE news SET 置顶 = 1 WHERE ID = 1");
-  EXPECT_THAT(between(admin.get("editlist.asp").text, "zhiding.asp?zhiding_id=", "\""),
+  EXPECT_THAT(between(admin.get("editlist.asp").text, "data-answered=\"zhiding.asp?zhiding_id=", "\""),
               ElementsAre("1&amp;doing=no", "2&amp;doing=yes"));
   EXPECT_THAT(author.get("editlist.asp"), AllOf(Shows("发文时间 修改 删除"), Not(HasMarkup("zhiding.asp"))));
 }

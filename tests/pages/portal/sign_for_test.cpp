@@ -93,6 +93,28 @@ TEST_F(SignForTest, IsForTheDocumentOfItsFormAndOtherwiseForTheOneOpenedLast) {
   EXPECT_THAT(site.sql(kSignatures), ElementsAre("1|一中|张三", "2|一中|张三", "3|二中|张三"));
 }
 
+// A document opened from a bookmark or another site's link is not remembered, so its form carries its number;
+// and another site's page, which can make the browser open any document, cannot choose the one that a form
+// without a number is for.
+TEST_F(SignForTest, OpenedFromElsewhereIsForTheDocumentOfItsFormAndMovesNoOtherSignature) {
+  for (int i = 0; i < 3; ++i) site.publish();
+  Client unit = site.visitor();
+  unit.get("qtdisp.asp?disp_id=1");
+  Client elsewhere = unit;
+  elsewhere.headers = {{"Referer", "http://www.office.test/list.asp"}};
+  elsewhere.get("qtdisp.asp?disp_id=3");
+  elsewhere.get("qs.asp?look_id=3");
+  Client bookmark = unit;
+  bookmark.namesTheSite = false;
+  const Reply opened = bookmark.get("qtdisp.asp?disp_id=2");
+
+  const auto carried = between(opened.text, R"(name="look_id" value=")", "\"");
+  EXPECT_THAT(carried, ::testing::Each("2"));
+  EXPECT_THAT(unit.post("qsto.asp?tz=qt", signature("一中", {{"look_id", carried.at(0)}})), Alerts(kSigned));
+  unit.post("qsto.asp?tz=qt", signature("二中"));
+  EXPECT_THAT(site.sql(kSignatures), ElementsAre("1|二中|张三", "2|一中|张三"));
+}
+
 TEST_F(SignForTest, TheFormOfItsOwnRemembersOnlyANumberThatItCanRead) {
   for (int i = 0; i < 2; ++i) site.publish();
   Client unit = site.visitor();

@@ -58,14 +58,29 @@ TEST_F(SignIn, ASecondTimeKeepsNeitherTheLevelsNorTheIdOfTheFirst) {
   EXPECT_THAT(client.get("list.asp"), RedirectsTo("admin.asp"));
 }
 
-TEST_F(SignIn, LastsUntilTheUserSignsOut) {
+// On a shared computer the next person must not have the account, whether or not the browser sends a Referer;
+// a sign-out that another site forged costs no more than signing in again.
+TEST_F(SignIn, LastsUntilTheUserSignsOutWhateverTheBrowserSaysOfWhereFrom) {
+  const std::map<std::string, std::string> kSentFrom[] = {
+      {},  // a Referer that names the site's page
+      {{"Sec-Fetch-Site", "same-origin"}},
+      {{"Sec-Fetch-Site", "cross-site"}},
+      {{"Referer", "http://www.office.test/list.asp"}},
+  };
+  for (const bool namesThePage : {true, false}) {
+    for (const auto& headers : kSentFrom) {
+      attempt("一中");
+      Client signingOut = client;
+      signingOut.headers = headers;
+      signingOut.namesTheSite = namesThePage;
+      EXPECT_THAT(signingOut.get("quit.asp"), RedirectsTo("index.asp"));
+      EXPECT_THAT(client.get("list.asp"), RedirectsTo("admin.asp")) << fmt::format("{}", headers);
+    }
+  }
   attempt("一中");
   Client fromAnotherSite = client;
   fromAnotherSite.cookies.erase(VisitorSession::kConfirmationCookie);
   fromAnotherSite.get("quit.asp");
-  EXPECT_THAT(fromAnotherSite.get("list.asp"), Shows("单位：一中"));
-
-  EXPECT_THAT(client.get("quit.asp"), RedirectsTo("index.asp"));
   EXPECT_THAT(client.get("list.asp"), RedirectsTo("admin.asp"));
 }
 
@@ -118,6 +133,20 @@ TEST_F(SignInWithCode, NeedsTheCodeOfTheLastPictureWhichIsGoodForOneAttempt) {
 
   drawCode();
   EXPECT_THAT(attempt("admin", "secret", drawCode() + " "), RedirectsTo("list.asp"));
+}
+
+// A page of another origin that loads the picture again and again would keep the person who has the sign-in
+// page open in another tab from ever signing in.
+TEST_F(SignInWithCode, TakesTheCodeOfThePictureOnTheSitesPageWhateverOtherSitesLoad) {
+  const std::string code = drawCode();
+  for (const auto& headers : std::vector<std::map<std::string, std::string>>{
+           {{"Sec-Fetch-Site", "same-site"}}, {{"Referer", "http://office.test:81/"}}, {}}) {
+    Client elsewhere = client;
+    elsewhere.headers = headers;
+    elsewhere.namesTheSite = false;
+    EXPECT_EQ(elsewhere.get("images/GetCode.asp").header("Content-Type"), "image/BMP");
+  }
+  EXPECT_THAT(attempt("admin", "secret", code), RedirectsTo("list.asp"));
 }
 
 TEST_F(SignInWithCode, OnePictureAllowsOneGuessEvenAmongManyAtOnce) {
