@@ -19,7 +19,9 @@ namespace {
 TEST(PictureCodeFlood, LeavesAVisitorElsewhereTheCodeThatTheyRead) {
   TestSite site;
   site.sql("UPDATE config SET 开关 = -1 WHERE ID = 1");
-  const std::string picture = "GET /images/GetCode.asp HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  // A script can name the site's page, as the site's own picture does, so that its pictures begin sessions.
+  const std::string picture =
+      "GET /images/GetCode.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nReferer: http://127.0.0.1/admin.asp\r\n";
   std::string batch;
   for (int i = 0; i < 99; ++i) batch += picture + "\r\n";
   batch += picture + "Connection: close\r\n\r\n";
