@@ -16,6 +16,11 @@ constexpr auto kSweepPeriod = std::chrono::seconds(1);
 
 }  // namespace
 
+bool clientHasLeft(const pollfd& polled) {
+  int unread = 0;
+  return (polled.revents & POLLRDHUP) != 0 && ::ioctl(polled.fd, FIONREAD, &unread) == 0 && unread == 0;
+}
+
 ArrivingRequests::ArrivingRequests(Limits limits)
     : limits_(std::move(limits)), sweeper_([this](const std::stop_token& stop) {
         std::unique_lock lock(sweeperMutex_);
@@ -194,9 +199,7 @@ void ArrivingRequests::Shard::closeLeft(std::vector<pollfd>& sockets, std::vecto
   }
   if (sockets.empty() || ::poll(sockets.data(), sockets.size(), 0) <= 0) return;
   for (std::size_t i = 0; i < sockets.size(); ++i) {
-    int unread = 0;
-    const bool left = (sockets[i].revents & POLLRDHUP) != 0 &&
-                      ::ioctl(sockets[i].fd, FIONREAD, &unread) == 0 && unread == 0;
+    const bool left = clientHasLeft(sockets[i]);
     if (std::exchange(owners[i]->seenLeft, left) && left) ::shutdown(sockets[i].fd, SHUT_RDWR);
   }
 }

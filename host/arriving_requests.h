@@ -34,6 +34,11 @@ namespace vardello {
 // safe across threads. Every request is reported several times, so the connections are spread over shards,
 // each with a lock of its own, that the threads do not queue for. It must outlive the daemon that reports to
 // it.
+// Whether the client of a socket that poll() has just reported on, asked for POLLRDHUP, has closed its end
+// with nothing left unread: it can send no more, and will read no answer. One that only stopped sending looks
+// the same, and browsers never do so.
+bool clientHasLeft(const pollfd& polled);
+
 class ArrivingRequests {
  public:
   struct Limits {

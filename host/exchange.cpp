@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 
+#include "host/arriving_requests.h"
 #include "host/charset.h"
 #include "host/client_address.h"
 #include "platform/gbk.h"
@@ -24,15 +24,10 @@ constexpr std::uint64_t kSignedInFormBytes = 16 << 20;
 constexpr std::size_t kLargeAnswerBytes = 1 << 20;
 constexpr int kLargeAnswersAtOnce = 1;
 
-// Whether the client has closed its end of the connection with nothing left unread, so that no answer will
-// be read. One that only stopped sending looks the same, and is taken as gone too, since browsers never do
-// so.
 bool hasLeft(MHD_Connection& connection) {
   const auto* const info = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   pollfd socket{.fd = info->connect_fd, .events = POLLRDHUP};
-  int unread = 0;
-  return ::poll(&socket, 1, 0) == 1 && (socket.revents & POLLRDHUP) != 0 &&
-         ::ioctl(socket.fd, FIONREAD, &unread) == 0 && unread == 0;
+  return ::poll(&socket, 1, 0) == 1 && clientHasLeft(socket);
 }
 
 // Charges a page's answer, as it grows, to the visitor's share of the memory, and stops it when its client
