@@ -7,7 +7,7 @@ const fs = require("node:fs");
 const http = require("node:http");
 const path = require("node:path");
 const {test} = require("node:test");
-const {PASSWORD, eventually, withSite} = require("./support");
+const {PASSWORD, eventually, serveElsewhere, withSite} = require("./support");
 
 const AWKWARD = `"甲" <b>&amp;'镕𠮷`;
 
@@ -111,16 +111,11 @@ test("the banner shows its picture, and a visitor signs in with the picture code
 test("pictures that a page of a sister host or another port loads keep nobody from signing in with the code", (t) => withSite(async (site) => {
   await setSwitches(site.admin, {yzm: "True"});
   const office = site.url.replace("127.0.0.1", "office.test");
-  const bait = http.createServer((request, response) => {
+  const bait = await serveElsewhere(t, (request, response) => {
     const policy = request.url === "/quiet" ? "no-referrer" : "strict-origin-when-cross-origin";
     response.writeHead(200, {"Content-Type": "text/html", "Referrer-Policy": policy});
     response.end(`<img id="code"><script>setInterval(() => { code.src = "${office}images/GetCode.asp?" + Date.now(); }, 100);</script>`);
-  }).listen(0, "127.0.0.1");
-  t.after(() => {
-    bait.close();
-    bait.closeAllConnections();
   });
-  await once(bait, "listening");
   const {port} = bait.address();
 
   for (const elsewhere of [`http://www.office.test:${port}/`, `http://office.test:${port}/quiet`]) {
@@ -176,19 +171,14 @@ test("neither another site nor a document makes the administrator delete an acco
   // Without HTTPS a browser tells a server least about where a request comes from.
   const office = site.url.replace("127.0.0.1", "office.test");
   const deletion = `${office}dele_user_doing.asp?del_id=2`;
-  const other = http.createServer((request, response) => {
+  const other = await serveElsewhere(t, (request, response) => {
     if (request.url === "/back") response.writeHead(302, {"Location": deletion, "Referrer-Policy": "no-referrer"});
     // A page named like one of the site's, which hands its whole address to whatever it calls.
     else response.writeHead(200, {"Content-Type": "text/html", "Referrer-Policy": "unsafe-url"});
     response.end(`<img src="${deletion}"><iframe src="${deletion}"></iframe><a href="${deletion}">link</a>
       <form method="post" action="${deletion}"><button>form</button></form><a href="${office}list.asp">list</a>
       <form method="post" action="${office}edit_config.asp"><input name="bumeng" value="伪造"><button>department</button></form>`);
-  }).listen(0, "127.0.0.1");
-  t.after(() => {
-    other.close();
-    other.closeAllConnections();
   });
-  await once(other, "listening");
   const elsewhere = `http://elsewhere.test:${other.address().port}/`;
   const otherPort = `http://office.test:${other.address().port}/`;
   const sister = `http://www.office.test:${other.address().port}/`;
@@ -226,18 +216,13 @@ test("neither another site nor a document makes the administrator delete an acco
  *  operator's proxy may. Returns its port. */
 async function front(t, site, policy) {
   const {port} = new URL(site.url);
-  const server = http.createServer((request, response) => {
+  const server = await serveElsewhere(t, (request, response) => {
     const onward = http.request({host: "127.0.0.1", port, path: request.url, method: request.method, headers: request.headers}, (answer) => {
       response.writeHead(answer.statusCode, {...answer.headers, "referrer-policy": policy});
       answer.pipe(response);
     });
     request.pipe(onward);
-  }).listen(0, "127.0.0.1");
-  t.after(() => {
-    server.close();
-    server.closeAllConnections();
   });
-  await once(server, "listening");
   return server.address().port;
 }
 
@@ -390,16 +375,11 @@ test("what another page makes the browser fetch, naming no page, changes nothing
 test("cookies that a sister host plants neither keep the user out nor make them another account", (t) => withSite(async (site) => {
   const office = site.url.replace("127.0.0.1", "office.test");
   // A page of www.office.test, which may give the browser cookies for all of office.test.
-  const sister = http.createServer((request, response) => {
+  const sister = await serveElsewhere(t, (request, response) => {
     const cookies = new URL(request.url, "http://x").searchParams.getAll("cookie");
     response.writeHead(200, {"Content-Type": "text/html; charset=utf-8"});
     response.end(`<script>for (const cookie of ${JSON.stringify(cookies)}) document.cookie = cookie;</script>`);
-  }).listen(0, "127.0.0.1");
-  t.after(() => {
-    sister.close();
-    sister.closeAllConnections();
   });
-  await once(sister, "listening");
   const plant = (victim, cookies) =>
     victim.open(`http://www.office.test:${sister.address().port}/?${cookies.map((cookie) => `cookie=${encodeURIComponent(`${cookie}; domain=office.test`)}`).join("&")}`);
   const signIn = async (visitor) => {

@@ -2,25 +2,18 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const {once} = require("node:events");
-const http = require("node:http");
 const {test} = require("node:test");
-const {PASSWORD, withSite} = require("./support");
+const {PASSWORD, serveElsewhere, withSite} = require("./support");
 
 /** Serves a page that lays the address in its query, all but transparent, over a button of its own. */
 async function framingServer(t) {
-  const server = http.createServer((request, response) => {
+  const server = await serveElsewhere(t, (request, response) => {
     const framed = new URL(request.url, "http://x").searchParams.get("framed");
     response.writeHead(200, {"Content-Type": "text/html; charset=utf-8"});
     response.end(`<button style="position: absolute; top: 300px; left: 300px">领取奖品</button>
       <iframe src="${framed}" style="opacity: 0.3; position: absolute; top: 0; left: 0; width: 1100px; height: 900px"
         onload="document.title = 'loaded'"></iframe>`);
-  }).listen(0, "127.0.0.1");
-  t.after(() => {
-    server.close();
-    server.closeAllConnections();
   });
-  await once(server, "listening");
   return server.address().port;
 }
 

@@ -15,6 +15,7 @@ const assert = require("node:assert/strict");
 const {spawn} = require("node:child_process");
 const {once} = require("node:events");
 const fs = require("node:fs");
+const http = require("node:http");
 const os = require("node:os");
 const path = require("node:path");
 const {setTimeout: sleep} = require("node:timers/promises");
@@ -283,6 +284,17 @@ function announcedAddress(server) {
   });
 }
 
+/** Starts a server of another origin on loopback, answering with `handler`, and closes it when the test `t` ends. */
+async function serveElsewhere(t, handler) {
+  const server = http.createServer(handler).listen(0, "127.0.0.1");
+  t.after(() => {
+    server.close();
+    server.closeAllConnections();
+  });
+  await once(server, "listening");
+  return server;
+}
+
 function findChromium() {
   const program = process.env.PATH.split(path.delimiter).map((folder) => path.join(folder, "chromium")).find(fs.existsSync);
   assert.ok(program, "chromium is not on PATH");
@@ -304,4 +316,4 @@ async function withSite(story, options = {}) {
   }
 }
 
-module.exports = {PASSWORD, eventually, withSite};
+module.exports = {PASSWORD, eventually, serveElsewhere, withSite};
