@@ -18,7 +18,7 @@ struct Box {
 // Where the page in the window has got to since the browser last set out for a page.
 enum class WindowPage {
   Live,          // loading, or loaded
-  FailedToLoad,  // the browser shows its own error, or the site's answer to a request that failed
+  FailedToLoad,  // the load failed, and what the window shows never refreshes itself
   Closed,        // the page has asked to close the window
 };
 
