@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 
 #include "platform/text.h"
 
@@ -98,6 +99,12 @@ std::string hostOf(std::string_view origin) {
   host = host.substr(0, portStart);
   if (host.ends_with('.')) host.remove_suffix(1);
   return lowerCase(host);
+}
+
+bool isHostName(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+  });
 }
 
 bool answersTo(std::string_view origin, const std::vector<std::string>& hostNames) {

@@ -46,6 +46,10 @@ std::string siteOrigin(const Fields& headers, bool byTrustedProxy);
 // its brackets.
 std::string hostOf(std::string_view origin);
 
+// Whether the text is written as a host name is: letters, digits, hyphens, underscores and dots, without a
+// scheme or a port, and so nothing that markup could read as its own.
+bool isHostName(std::string_view text);
+
 // Whether the site answers a request for this origin. A page under a name of somebody else's, made to resolve
 // to the site's address, would be the site's own origin to a browser, and could read through a visitor what
 // the address gate keeps from its author. So only the listed names are answered, besides addresses and

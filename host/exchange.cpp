@@ -69,24 +69,38 @@ bool hasClearLength(const Request& request) {
   return coding ? lengths == 0 && equalIgnoringCase(*coding, "chunked") : lengths <= 1;
 }
 
-// In the colours and type of the site's message boxes, which need its style sheet.
+// In the colours and type of the site's message boxes, which need its style sheet. Tindrel's window shows
+// 273 pixels of its browser's width, and a narrow browser gets the box in that width.
 constexpr std::string_view kRefusalPage = R"(<title>Vardello</title>
+<style>
+table {{ width: 500px; margin: 100px auto 0 }}
+@media (max-width: 400px) {{ table {{ width: 270px; margin: 0 }} }}
+</style>
 <body style="margin:0;background-color:#B6E9FC;font-family:'宋体';font-size:12px">
-<table border="0" width="500" align="center" style="margin-top:100px">
+<table border="0">
 <tr bgcolor="#A0E4FE" height="30"><td align="center" style="color:#ffffff;font-weight:bold">Vardello</td></tr>
-<tr bgcolor="#E7F8FF"><td align="center" style="color:#ff0000;font-weight:bold;line-height:18pt;padding:8px">{}</td></tr>
+<tr bgcolor="#E7F8FF"><td align="center" style="color:#ff0000;font-weight:bold;line-height:18pt;padding:8px;overflow-wrap:anywhere">{}</td></tr>
 </table>
 </body>
 )";
 
-std::string_view explanation(Status status) {
+// The name that a visitor asked for, as the refusal may show it: a name holds nothing that markup would read
+// as its own, and anything else sent as a name is left out.
+std::string shownName(const Request& request) {
+  const std::string name = hostOf(request.origin);
+  return isHostName(name) ? fmt::format(" [ {} ] ", name) : "";
+}
+
+std::string explanation(Status status, const Request& request) {
   switch (status) {
     case Status::NotFound: return "找不到该页面。";
     case Status::TooLarge: return "提交的内容过大。";
     case Status::Busy: return "服务器繁忙，请稍后再试。";
     case Status::MisdirectedRequest:
-      return "本站点不以这个名称提供服务。请管理员把它加入数据文件夹中 vardello.ini 的 HostNames 设置，"
-             "并重新启动服务器。";
+      return fmt::format(
+          "本站点不以{}这个名称提供服务。请管理员把它加入数据文件夹中 vardello.ini 的 HostNames "
+          "设置，并重新启动服务器。",
+          shownName(request));
     default: return "无法处理该请求。";
   }
 }
@@ -174,8 +188,8 @@ bool Exchange::refuse(Status status) {
   response.body =
       status == Status::TooLarge
           ? fmt::format("<script language=javascript>{{window.alert('{}');window.history.go(-1);}}</script>",
-                        explanation(status))
-          : fmt::format(kRefusalPage, explanation(status));
+                        explanation(status, request_))
+          : fmt::format(kRefusalPage, explanation(status, request_));
   if (status == Status::MethodNotAllowed) response.addHeader("Allow", "GET, HEAD, POST");
   return send(std::move(response), false);
 }

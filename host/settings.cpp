@@ -98,10 +98,7 @@ std::vector<std::string> proxyAddresses(const std::string& list) {
 std::vector<std::string> hostNames(const std::string& list) {
   std::vector<std::string> names;
   for (const auto& entry : listEntries(list)) {
-    const bool isName = std::ranges::all_of(entry, [](char c) {
-      return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
-    });
-    if (!isName) throw std::runtime_error(fmt::format("HostNames: \"{}\" is no host name", entry));
+    if (!isHostName(entry)) throw std::runtime_error(fmt::format("HostNames: \"{}\" is no host name", entry));
     names.push_back(hostOf(entry));
   }
   return names;

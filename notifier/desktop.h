@@ -15,6 +15,25 @@ struct Box {
   bool operator==(const Box&) const = default;
 };
 
+// Where the page in the window has got to since the browser last set out for a page.
+enum class WindowPage {
+  Live,          // loading, or loaded
+  FailedToLoad,  // the load failed, and what the window shows never refreshes itself
+  Closed,        // the page has asked to close the window
+};
+
+// What a fetch brought back.
+struct Answer {
+  enum Kind {
+    None,       // a failure of the network, an answer that took too long, or an error of the server itself
+    Page,       // the page asked for
+    OtherPage,  // another page, to which the site sent the fetch on
+    Refusal,    // the site's refusal, with a status from 400 to 499
+  };
+  Kind kind = None;
+  QByteArray page;  // the body of a page, and empty after any other answer
+};
+
 // All that the notifier needs from the computer it runs on: one window, one icon in the notification area,
 // message boxes, a timer and the network.
 //
@@ -37,9 +56,8 @@ class Desktop {
   virtual bool windowIsHidden() const = 0;
   // Some window managers offer a minimise button even to a window that asks for none.
   virtual bool windowIsMinimised() const = 0;
-  // True when the page in the window has failed to load, or has asked to close the window, since the browser
-  // last set out for a page. Such a page leads the window nowhere by itself.
-  virtual bool windowPageIsDeadEnd() const = 0;
+  // A page that failed to load or closed its window leads the window nowhere by itself.
+  virtual WindowPage windowPage() const = 0;
   // Sends the window's browser to `address`.
   virtual void loadIntoWindow(const QString& address) = 0;
 
@@ -50,9 +68,8 @@ class Desktop {
 
   virtual void showBox(const Box& box, std::function<void()> closed) = 0;
   virtual void startTimer(std::chrono::milliseconds interval) = 0;
-  // Fetches `address` with the cookies of the window's browser. A failure of any kind, an answer that takes
-  // too long included, gives an empty answer.
-  virtual void fetch(const QString& address, std::function<void(const QByteArray&)> answered) = 0;
+  // Fetches `address` with the cookies of the window's browser.
+  virtual void fetch(const QString& address, std::function<void(const Answer&)> answered) = 0;
   virtual void quit() = 0;
 };
 

@@ -26,13 +26,20 @@ void Fetcher::addCookie(const QNetworkCookie& cookie) { network_.cookieJar()->in
 
 void Fetcher::removeCookie(const QNetworkCookie& cookie) { network_.cookieJar()->deleteCookie(cookie); }
 
-void Fetcher::fetch(const QString& address, std::function<void(const QByteArray&)> answered) {
+void Fetcher::fetch(const QString& address, std::function<void(const Answer&)> answered) {
   QNetworkReply* reply = network_.get(QNetworkRequest(QUrl(address)));
   auto* deadline = new QTimer(reply);
   deadline->callOnTimeout(reply, &QNetworkReply::abort);
   deadline->start(timeLimit_);
   QObject::connect(reply, &QNetworkReply::finished, &network_, [reply, answered = std::move(answered)] {
-    answered(reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray());
+    if (reply->error() == QNetworkReply::NoError) {
+      const bool sentOn = reply->url() != reply->request().url();
+      answered({.kind = sentOn ? Answer::OtherPage : Answer::Page, .page = reply->readAll()});
+      return;
+    }
+    // From 500 on, it is the server that fails, and says nothing about the unit.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answered({.kind = status >= 400 && status < 500 ? Answer::Refusal : Answer::None});
   });
 }
 

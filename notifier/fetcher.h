@@ -7,6 +7,8 @@
 #include <chrono>
 #include <functional>
 
+#include "notifier/desktop.h"
+
 namespace tindrel {
 
 // Fetches pages in the background on behalf of a browser, whose cookies it is told about.
@@ -19,8 +21,8 @@ class Fetcher {
   void addCookie(const QNetworkCookie& cookie);
   void removeCookie(const QNetworkCookie& cookie);
 
-  // Calls `answered` once, from the event loop, with the body; after any failure, with nothing in it.
-  void fetch(const QString& address, std::function<void(const QByteArray&)> answered);
+  // Calls `answered` once, from the event loop.
+  void fetch(const QString& address, std::function<void(const Answer&)> answered);
 
  private:
   std::chrono::milliseconds timeLimit_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
+#include <QWebEngineLoadingInfo>
 #include <utility>
 
 #include "notifier/browser.h"
@@ -29,13 +30,14 @@ MainWindow::MainWindow(QWebEngineProfile* profile, const QString& address,
 
   view_->setPage(new SitePage(profile, view_));
   view_->resize(kBrowserSize);
-  connect(view_->page(), &QWebEnginePage::loadStarted, this, [this] { pageIsDeadEnd_ = false; });
-  connect(view_->page(), &QWebEnginePage::loadFinished, this, [this](bool loaded) {
-    if (!loaded) pageIsDeadEnd_ = true;
+  // A load that is stopped, by the next one for instance, has failed at nothing.
+  connect(view_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& loading) {
+    if (loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) page_ = WindowPage::Live;
+    if (loading.status() == QWebEngineLoadingInfo::LoadFailedStatus) page_ = WindowPage::FailedToLoad;
   });
   // A page that closes its window counts it as closed, and so leads it nowhere else.
   connect(view_->page(), &QWebEnginePage::windowCloseRequested, this, [this] {
-    pageIsDeadEnd_ = true;
+    page_ = WindowPage::Closed;
     closeRequested_();
   });
   load(address);

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "notifier/desktop.h"
+
 namespace tindrel {
 
 // Tindrel's small window: fixed in size, centred at first, and filled by a browser that opens on `address`.
@@ -15,9 +17,7 @@ class MainWindow : public QWidget {
   MainWindow(QWebEngineProfile* profile, const QString& address, std::function<void()> closeRequested);
 
   void load(const QString& address);
-  // True when the page has failed to load, or has asked to close the window, since the browser last set out
-  // for a page.
-  bool pageIsDeadEnd() const { return pageIsDeadEnd_; }
+  WindowPage page() const { return page_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -25,7 +25,7 @@ class MainWindow : public QWidget {
  private:
   std::function<void()> closeRequested_;
   QWebEngineView* view_;
-  bool pageIsDeadEnd_ = false;
+  WindowPage page_ = WindowPage::Live;
 };
 
 }  // namespace tindrel

@@ -53,14 +53,12 @@ void Notifier::tick() {
 
   polling_ = true;
   const QString address = setting("PLOVA");
-  desktop_.fetch(address, [this, address](const QByteArray& answer) { pollAnswered(address, answer); });
+  desktop_.fetch(address, [this, address](const Answer& answer) { pollAnswered(address, answer); });
 }
 
-void Notifier::pollAnswered(const QString& address, const QByteArray& answer) {
-  const QString text = decodeGbk(answer);
-  // The site's refusal of an address, or a load that failed while the site was out of reach, leaves the
-  // window on a page that never refreshes itself: the next alert would bring back a blank window.
-  if (answersSignedInUnit(text) && desktop_.windowPageIsDeadEnd()) desktop_.loadIntoWindow(address);
+void Notifier::pollAnswered(const QString& address, const Answer& answer) {
+  const QString text = decodeGbk(answer.page);
+  if (answer.kind != Answer::None) followTheSite(address, answer, answersSignedInUnit(text));
 
   // A minimised window is as far out of sight as a hidden one, and the alert brings it back just the same.
   const bool outOfSight = desktop_.windowIsHidden() || desktop_.windowIsMinimised();
@@ -72,6 +70,22 @@ void Notifier::pollAnswered(const QString& address, const QByteArray& answer) {
   } else {
     endPoll();
   }
+}
+
+void Notifier::followTheSite(const QString& address, const Answer& answer, bool signedIn) {
+  // The site sends a unit that is not signed in on to the sign-in page, or refuses the name under which
+  // Tindrel asks. A restart of the site ends every session, and silence would then read as "nothing waits".
+  const bool sentAway = !signedIn && (answer.kind == Answer::OtherPage || answer.kind == Answer::Refusal);
+  const bool signedOut = unitWasSignedIn_ && sentAway;
+  if (signedIn || sentAway) unitWasSignedIn_ = signedIn;
+
+  // A page that failed to load never tries again, and the address gate's refusal leads nowhere once the gate
+  // lets the unit in: an alert would bring back a window without the count.
+  const WindowPage page = desktop_.windowPage();
+  if (signedOut || page == WindowPage::FailedToLoad || (page == WindowPage::Closed && signedIn)) {
+    desktop_.loadIntoWindow(address);
+  }
+  if (signedOut) desktop_.showWindow();
 }
 
 void Notifier::endPoll() {

@@ -31,13 +31,16 @@ class Notifier {
 
  private:
   QString setting(const QString& key) const;
-  void pollAnswered(const QString& address, const QByteArray& answer);
+  void pollAnswered(const QString& address, const Answer& answer);
+  void followTheSite(const QString& address, const Answer& answer, bool signedIn);
   void endPoll();
 
   Desktop& desktop_;
   OperatorTexts operatorTexts_;
   std::chrono::milliseconds pollCounter_{0};
   bool polling_ = false;
+  // What the last poll that could tell found. The address gate's refusal cannot.
+  bool unitWasSignedIn_ = false;
 };
 
 }  // namespace tindrel

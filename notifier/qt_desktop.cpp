@@ -89,7 +89,7 @@ bool QtDesktop::windowIsHidden() const { return window_->isHidden(); }
 
 bool QtDesktop::windowIsMinimised() const { return window_->isMinimized(); }
 
-bool QtDesktop::windowPageIsDeadEnd() const { return window_->pageIsDeadEnd(); }
+WindowPage QtDesktop::windowPage() const { return window_->page(); }
 
 void QtDesktop::loadIntoWindow(const QString& address) { window_->load(address); }
 
@@ -105,7 +105,7 @@ void QtDesktop::showBox(const Box& box, std::function<void()> closed) {
 
 void QtDesktop::startTimer(std::chrono::milliseconds interval) { timer_.start(interval); }
 
-void QtDesktop::fetch(const QString& address, std::function<void(const QByteArray&)> answered) {
+void QtDesktop::fetch(const QString& address, std::function<void(const Answer&)> answered) {
   fetcher_.fetch(address, std::move(answered));
 }
 

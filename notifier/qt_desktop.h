@@ -30,14 +30,14 @@ class QtDesktop : public Desktop {
   void hideWindow() override;
   bool windowIsHidden() const override;
   bool windowIsMinimised() const override;
-  bool windowPageIsDeadEnd() const override;
+  WindowPage windowPage() const override;
   void loadIntoWindow(const QString& address) override;
   bool hasNotificationArea() const override;
   void addIcon() override;
   void removeIcon() override;
   void showBox(const Box& box, std::function<void()> closed) override;
   void startTimer(std::chrono::milliseconds interval) override;
-  void fetch(const QString& address, std::function<void(const QByteArray&)> answered) override;
+  void fetch(const QString& address, std::function<void(const Answer&)> answered) override;
   void quit() override;
 
  private:

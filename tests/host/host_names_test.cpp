@@ -49,5 +49,23 @@ TEST(HostNames, AreAnsweredBesideAddressesAndLocalhostAndNoOtherName) {
   }
 }
 
+TEST(HostNames, AreNamedInTheirRefusalUnlessTheyHoldMarkup) {
+  const TestSite site;
+  const struct {
+    std::string host;
+    std::string shown;
+  } kCases[] = {
+      {"Unit.Example.test:8080", "本站点不以 [ unit.example.test ] 这个名称提供服务。"},
+      {"x<img src=x onerror=alert(1)>.test", "本站点不以这个名称提供服务。"},
+  };
+  for (const auto& [host, shown] : kCases) {
+    Client client = site.visitor();
+    client.headers = {{"Host", host}};
+    const Reply reply = client.get("zxPLOVA.asp");
+    EXPECT_EQ(reply.status, 421) << host;
+    EXPECT_THAT(reply, AllOf(Shows(shown), Not(HasMarkup("<img")))) << host;
+  }
+}
+
 }  // namespace
 }  // namespace vardello::testing

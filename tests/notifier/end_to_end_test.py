@@ -6,6 +6,7 @@ import shutil
 import socket
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -22,6 +23,11 @@ DOCUMENT = "Vardello >> [通知]*"
 SAVE_AS = "另存为"
 
 LEFT, RIGHT = 1, 3
+POLL_SECONDS = 3  # The hurried notifier's
+
+# Whether all of the page lies within the window's 273 x 227 pixels, which show only part of its browser.
+FITS = ("[...document.body.querySelectorAll('*')].map(e => e.getBoundingClientRect())"
+        ".every(box => box.right <= 273 && box.bottom <= 227)")
 
 
 class Day(unittest.TestCase):
@@ -52,8 +58,16 @@ class Day(unittest.TestCase):
         self.be_shut_out_by_the_address_gate()
         self.see_the_count_again_once_the_gate_is_lifted()
         self.see_the_count_again_after_a_load_that_failed()
+        self.be_asked_to_sign_in_again_after_the_site_was_down()
         self.exit_from_the_icon()
         self.start_after_a_crash_and_log_off()
+
+    def test_a_name_that_the_site_does_not_list_is_refused_by_name_in_the_window(self):
+        unlisted = self.site.address.replace("127.0.0.1", "unit.localhost")  # which the browser finds itself
+        (self.home / "TNDRL.INI").write_text(f"[TNDRL]\r\nLOGIN={unlisted}zxadmin.asp\r\n")
+        self.start()
+        self.tindrel.wait_for_text(WINDOW, "本站点不以 [ unit.localhost ] 这个名称提供服务。")
+        self.assertTrue(self.tindrel.evaluate(WINDOW, FITS))
 
     def launch(self):
         return Tindrel(self.stack, self.screen, self.program)
@@ -63,11 +77,11 @@ class Day(unittest.TestCase):
         self.tindrel.confirm_box(WELCOME, "欢迎您使用 [Tindrel]")
         self.assertEqual(self.screen.size(self.screen.window(WINDOW)), (273, 227))
 
-    def sign_in(self):
+    def sign_in(self, then="没有公文需要您签收！"):
         self.tindrel.type(WINDOW, "[name=user]", "yizhong")
         self.tindrel.type(WINDOW, "[name=password]", "secret")
         self.tindrel.click(WINDOW, "[name=btnEnter]")
-        self.tindrel.wait_for_text(WINDOW, "没有公文需要您签收！")
+        self.tindrel.wait_for_text(WINDOW, then)
 
     def close_to_the_icon(self):
         self.screen.press(WINDOW, "alt+F4")
@@ -124,6 +138,12 @@ class Day(unittest.TestCase):
         # Hidden, not closed: the page counts its window as closed, and so leads it nowhere else.
         self.assertTrue(self.tindrel.evaluate(WINDOW, "window.closed"))
         self.assertTrue(self.tindrel.evaluate(WINDOW, "location.href").startswith(self.site.address))
+        # Brought back from the icon, it says what to do.
+        self.screen.click_icon(LEFT)
+        self.screen.window(WINDOW)
+        self.tindrel.wait_for_text(WINDOW, "请将您的IP发送给管理员，开启您的访问权限！")
+        self.assertTrue(self.tindrel.evaluate(WINDOW, FITS))
+        self.close_to_the_icon()
 
     def see_the_count_again_once_the_gate_is_lifted(self):
         """The refusal never refreshes itself, so it is the poll that finds the site open again."""
@@ -144,6 +164,22 @@ class Day(unittest.TestCase):
         self.assertEqual(wait_for("a step back to the site", lambda: self.tindrel.evaluate(WINDOW, back)),
                          self.site.address + "zxPLOVA.asp")
         self.tindrel.wait_for_text(WINDOW, "现有[1]篇公文，需要您签收！")
+
+    def be_asked_to_sign_in_again_after_the_site_was_down(self):
+        """A restart ends every session, and then silence would say that nothing waits."""
+        self.close_to_the_icon()
+        self.site.stop()
+        self.reload()
+        wait_for("the page to fail", lambda: not self.tindrel.evaluate(WINDOW, "!!document.getElementById('c1')"))
+        time.sleep(2 * POLL_SECONDS)
+        self.site.restart()
+        self.screen.window(WINDOW)
+        self.tindrel.wait_for_text(WINDOW, "用户名：")
+        self.assertEqual(self.tindrel.boxes(), [])
+        self.sign_in(then="现有[1]篇公文，需要您签收！")
+        self.close_to_the_icon()
+        self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
+        self.screen.window(WINDOW)
 
     def exit_from_the_icon(self):
         self.screen.click_icon(LEFT)

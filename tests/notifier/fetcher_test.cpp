@@ -26,7 +26,8 @@ struct Fetching : testing::Test {
       QTcpSocket* client = server.nextPendingConnection();
       QObject::connect(client, &QTcpSocket::readyRead, [this, client] {
         request += client->readAll().toStdString();
-        if (request.ends_with("\r\n\r\n")) client->write(reply);
+        const bool forStatus = request.rfind("GET /status") == request.rfind("GET ");
+        if (request.ends_with("\r\n\r\n")) client->write(forStatus ? reply : elsewhere);
       });
     });
   }
@@ -40,12 +41,14 @@ struct Fetching : testing::Test {
     return QString("http://%1:%2/status").arg(server.serverAddress().toString()).arg(server.serverPort());
   }
 
+  // The kind of the answer and its page.
   std::string fetch(Fetcher& fetcher, const QString& address) {
     request.clear();
     std::string body;
     QEventLoop loop;
-    fetcher.fetch(address, [&](const QByteArray& answer) {
-      body = answer.toStdString();
+    fetcher.fetch(address, [&](const Answer& answer) {
+      constexpr const char* kKinds[] = {"none", "page", "other page", "refusal"};
+      body = kKinds[answer.kind] + (": " + answer.page.toStdString());
       loop.quit();
     });
     loop.exec();
@@ -55,7 +58,8 @@ struct Fetching : testing::Test {
   int argumentCount = 0;
   QCoreApplication application{argumentCount, nullptr};
   QTcpServer server;
-  QByteArray reply;
+  QByteArray reply;  // to a request for /status
+  QByteArray elsewhere = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nsign in";
   std::string request;
 };
 
@@ -67,32 +71,43 @@ TEST_F(Fetching, CarriesTheBrowsersCookiesToTheirHostAndTakesNoneFromTheAnswer) 
   Fetcher fetcher(30s);
   fetcher.addCookie(cookie);
 
-  EXPECT_EQ(fetch(fetcher, address()), "page");
-  EXPECT_EQ(fetch(fetcher, address()), "page");
+  EXPECT_EQ(fetch(fetcher, address()), "page: page");
+  EXPECT_EQ(fetch(fetcher, address()), "page: page");
   EXPECT_THAT(request, HasSubstr("session=signed-in"));
 
   listenOn("127.0.0.2");
-  EXPECT_EQ(fetch(fetcher, address()), "page");
+  EXPECT_EQ(fetch(fetcher, address()), "page: page");
   EXPECT_THAT(request, Not(HasSubstr("session=")));
 
   listenOn("127.0.0.1");
   fetcher.removeCookie(cookie);
-  EXPECT_EQ(fetch(fetcher, address()), "page");
+  EXPECT_EQ(fetch(fetcher, address()), "page: page");
   EXPECT_THAT(request, Not(HasSubstr("session=")));
 }
 
-TEST_F(Fetching, EndsEveryFailureWithAnEmptyAnswer) {
+TEST_F(Fetching, TellsThePageFromAnotherAndARefusalOfTheSiteFromAFailure) {
   Fetcher fetcher(300ms);
-  for (const char* failure : {"HTTP/1.1 500 Error\r\nContent-Length: 4\r\n\r\npage",
-                              "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\nhalf a page", ""}) {
-    reply = failure;
-    EXPECT_EQ(fetch(fetcher, address()), "") << failure;
+  const struct {
+    const char* reply;
+    const char* answer;
+  } cases[] = {
+      {"HTTP/1.1 302 Found\r\nLocation: /signin\r\nContent-Length: 0\r\n\r\n", "other page: sign in"},
+      {"HTTP/1.1 421 Misdirected Request\r\nContent-Length: 4\r\n\r\npage", "refusal: "},
+      {"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\npage", "refusal: "},
+      {"HTTP/1.1 500 Error\r\nContent-Length: 4\r\n\r\npage", "none: "},
+      {"HTTP/1.1 503 Busy\r\nContent-Length: 4\r\n\r\npage", "none: "},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\nhalf a page", "none: "},
+      {"", "none: "},
+  };
+  for (const auto& [sent, answer] : cases) {
+    reply = sent;
+    EXPECT_EQ(fetch(fetcher, address()), answer) << sent;
   }
 
   const QString nobodyListens = address();
   server.close();
   for (const QString& wrong : {nobodyListens, QString(), QString("http://[")}) {
-    EXPECT_EQ(fetch(fetcher, wrong), "") << wrong.toStdString();
+    EXPECT_EQ(fetch(fetcher, wrong), "none: ") << wrong.toStdString();
   }
 }
 

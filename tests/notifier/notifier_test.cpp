@@ -24,6 +24,11 @@ using testing::SizeIs;
 const QByteArray kSignedIn = "\xb1\xbe\xb4\xce";
 const QByteArray kWaiting = "\xcf\xd6\xd3\xd0";
 const QByteArray kDocumentsWait = "<td>" + kWaiting + "[2]</td><td>" + kSignedIn + "</td>";
+const QByteArray kSignInPage = "<form name=form1 method=post action=zxadmin.asp>";
+const QByteArray kGateRefusal = "<script language=javascript>{window.alert('...');window.close();}</script>";
+const Answer kNoAnswer{.kind = Answer::None};
+const Answer kSentToSignIn{.kind = Answer::OtherPage, .page = kSignInPage};
+const Answer kRefusal{.kind = Answer::Refusal};  // of the name under which Tindrel asks, for one
 
 // Keeps what a user would see. Boxes stay open and fetches unanswered until the test ends them.
 struct StandInDesktop : Desktop {
@@ -39,10 +44,10 @@ struct StandInDesktop : Desktop {
   void hideWindow() override { windowShown = false; }
   bool windowIsHidden() const override { return !windowShown; }
   bool windowIsMinimised() const override { return windowMinimised; }
-  bool windowPageIsDeadEnd() const override { return pageIsDeadEnd; }
+  WindowPage windowPage() const override { return page; }
   void loadIntoWindow(const QString& address) override {
     loads.push_back(address);
-    pageIsDeadEnd = false;
+    page = WindowPage::Live;
   }
   bool hasNotificationArea() const override { return notificationArea; }
   void addIcon() override { iconShown = true; }
@@ -52,7 +57,7 @@ struct StandInDesktop : Desktop {
     boxClosed = std::move(closed);
   }
   void startTimer(std::chrono::milliseconds interval) override { timer = interval; }
-  void fetch(const QString& address, std::function<void(const QByteArray&)> answered) override {
+  void fetch(const QString& address, std::function<void(const Answer&)> answered) override {
     fetched.push_back(address);
     fetchAnswered = std::move(answered);
   }
@@ -62,7 +67,8 @@ struct StandInDesktop : Desktop {
     openBox.reset();
     std::exchange(boxClosed, nullptr)();
   }
-  void answer(const QByteArray& page) { std::exchange(fetchAnswered, nullptr)(page); }
+  void answer(const Answer& answer) { std::exchange(fetchAnswered, nullptr)(answer); }
+  void answer(const QByteArray& page) { answer({.kind = Answer::Page, .page = page}); }
 
   SettingsFolder folder;
   bool anotherInstanceRuns = false;
@@ -71,7 +77,7 @@ struct StandInDesktop : Desktop {
   std::vector<std::pair<QString, QString>> windows;
   bool windowShown = false;
   bool windowMinimised = false;
-  bool pageIsDeadEnd = false;
+  WindowPage page = WindowPage::Live;
   std::vector<QString> loads;
   bool iconShown = false;
   bool ended = false;
@@ -79,7 +85,7 @@ struct StandInDesktop : Desktop {
   std::optional<std::chrono::milliseconds> timer;
   std::vector<QString> fetched;
   std::function<void()> boxClosed;
-  std::function<void(const QByteArray&)> fetchAnswered;
+  std::function<void(const Answer&)> fetchAnswered;
 };
 
 struct Start : testing::Test {
@@ -99,10 +105,11 @@ struct Running : Start {
     for (int i = 0; i < times; ++i) notifier.tick();
   }
 
-  void poll(const QByteArray& answer) {
+  void poll(const Answer& answer) {
     tick(300);
     desktop.answer(answer);
   }
+  void poll(const QByteArray& page) { poll({.kind = Answer::Page, .page = page}); }
 };
 
 TEST_F(Start, LoadsTheSignInPageBehindTheWelcomeBoxAndThenShowsTheWindow) {
@@ -135,7 +142,7 @@ TEST_F(Running, PollsAtEvery300thTickTheAddressThatTheSettingsThenName) {
   tick(299);
   EXPECT_THAT(desktop.fetched, IsEmpty());
   tick(1);
-  desktop.answer("");
+  desktop.answer(kNoAnswer);
 
   desktop.folder.writeSettings("[TNDRL]\nPLOVA=http://moved/status\n");
   tick(299);
@@ -171,7 +178,7 @@ TEST_F(Running, AlertsExactlyWhenTheDecodedAnswerHoldsBothMarkers) {
     QByteArray answer;
     bool alerts;
   } cases[] = {
-      {"a failed fetch", "", false},
+      {"an empty page", "", false},
       {"nothing waits", kSignedIn, false},
       {"some other page", kWaiting, false},
       {"a marker's bytes astride three characters", kSignedIn + "\xb0" + kWaiting + "\xa1", false},
@@ -182,40 +189,66 @@ TEST_F(Running, AlertsExactlyWhenTheDecodedAnswerHoldsBothMarkers) {
     notifier.closeRequested();
     poll(answer);
     EXPECT_EQ(desktop.openBox.has_value(), alerts) << what;
-    EXPECT_FALSE(desktop.windowShown) << what;
-    if (desktop.openBox) desktop.closeBox();
+    if (desktop.openBox) {
+      EXPECT_FALSE(desktop.windowShown) << what;
+      desktop.closeBox();
+    }
   }
 }
 
-TEST_F(Running, LoadsTheStatusPageAgainWhenTheSiteAnswersTheUnitWhileTheWindowIsLeftOnADeadEnd) {
-  const QByteArray refusal = "<script language=javascript>{window.alert('...');window.close();}</script>";
+TEST_F(Running, ShowsTheSitesPageWhenAPollFindsItAgainOrFindsTheUnitSignedOut) {
+  const Answer signedIn{.kind = Answer::Page, .page = kSignedIn};
+  const Answer gateRefusal{.kind = Answer::Page, .page = kGateRefusal};
   const struct {
     const char* what;
-    QByteArray answer;
-    bool deadEnd;
+    std::vector<Answer> before;
+    WindowPage page;
+    Answer answer;
     bool loads;
+    bool bringsUp;
   } cases[] = {
-      {"a live page", kSignedIn, false, false},
-      {"a live page, and documents wait", kDocumentsWait, false, false},
-      {"a failed fetch", "", true, false},
-      {"the refusal again", refusal, true, false},
-      {"a signed-out unit", "<form action=zxadmin.asp>", true, false},
-      {"nothing waits", kSignedIn, true, true},
-      {"documents wait", kDocumentsWait, true, true},
+      {"signed in still", {signedIn}, WindowPage::Live, signedIn, false, false},
+      {"never signed in", {kSentToSignIn}, WindowPage::Live, kSentToSignIn, false, false},
+      {"signed out by a restart", {signedIn}, WindowPage::Live, kSentToSignIn, true, true},
+      {"the name refused after a sign-in", {signedIn}, WindowPage::Live, kRefusal, true, true},
+      {"no answer after a sign-in", {signedIn}, WindowPage::Live, kNoAnswer, false, false},
+      {"the gate's refusal after a sign-in", {signedIn}, WindowPage::Live, gateRefusal, false, false},
+      {"a failed page, the site still away", {signedIn}, WindowPage::FailedToLoad, kNoAnswer, false, false},
+      {"a failed page, the unit signed in", {signedIn}, WindowPage::FailedToLoad, signedIn, true, false},
+      {"a failed page, and a restart", {signedIn}, WindowPage::FailedToLoad, kSentToSignIn, true, true},
+      {"a failed page, never signed in",
+       {kSentToSignIn},
+       WindowPage::FailedToLoad,
+       kSentToSignIn,
+       true,
+       false},
+      {"a failed page, the name refused", {kSentToSignIn}, WindowPage::FailedToLoad, kRefusal, true, false},
+      {"the gate's refusal again", {signedIn, gateRefusal}, WindowPage::Closed, gateRefusal, false, false},
+      {"the gate lifted", {signedIn, gateRefusal}, WindowPage::Closed, signedIn, true, false},
+      {"the gate's refusal, and a restart",
+       {signedIn, gateRefusal},
+       WindowPage::Closed,
+       kSentToSignIn,
+       true,
+       true},
   };
-  for (const auto& [what, answer, deadEnd, loads] : cases) {
+  for (const auto& [what, before, page, answer, loads, bringsUp] : cases) {
+    desktop.page = WindowPage::Live;
+    for (const Answer& earlier : before) poll(earlier);
     desktop.loads.clear();
-    desktop.pageIsDeadEnd = deadEnd;
-    desktop.windowShown = true;
+    desktop.page = page;
+    desktop.windowShown = false;
     poll(answer);
     EXPECT_EQ(desktop.loads, loads ? std::vector<QString>{"http://site/status"} : std::vector<QString>{})
         << what;
+    EXPECT_EQ(desktop.windowShown, bringsUp) << what;
+    EXPECT_FALSE(desktop.openBox) << what;
   }
 }
 
 TEST_F(Running, ShowsTheStatusPageAgainBehindTheAlertThatBringsTheWindowBack) {
   notifier.closeRequested();
-  desktop.pageIsDeadEnd = true;
+  desktop.page = WindowPage::FailedToLoad;
   tick(300);
   desktop.folder.writeSettings("[TNDRL]\nPLOVA=http://moved/status\n");
   desktop.answer(kDocumentsWait);
@@ -259,7 +292,7 @@ TEST_F(Running, HidesToItsIconComesBackAtAClickAndEndsFromTheMenu) {
 TEST_F(Running, DoesNotStayHiddenWithoutANotificationArea) {
   notifier.closeRequested();
   desktop.notificationArea = false;
-  poll("");
+  poll(kNoAnswer);
   EXPECT_TRUE(desktop.windowShown);
 
   notifier.closeRequested();

@@ -54,9 +54,25 @@ class Site:
     """The real server on a fresh data folder, and its administrator."""
 
     def __init__(self, stack, server, data):
-        process = start(stack, [server, "--data", data, "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE,
-                        env={**os.environ, "VARDELLO_ADMIN_PASSWORD": ADMIN_PASSWORD})
-        self.address = wait_for("the site", lambda: re.search(r"http://127\S+/", read_line(process)))[0]
+        self._stack, self._command = stack, [server, "--data", data]
+        self._start("127.0.0.1:0")
+        self.address = wait_for("the site", lambda: re.search(r"http://127\S+/", read_line(self._process)))[0]
+        self.sign_in_as_admin()
+
+    def _start(self, listen):
+        self._process = start(self._stack, [*self._command, "--listen", listen], stdout=subprocess.PIPE,
+                              env={**os.environ, "VARDELLO_ADMIN_PASSWORD": ADMIN_PASSWORD})
+
+    def stop(self):
+        stop(self._process)
+
+    def restart(self):
+        """Starts the server again at the same address, on the same data. Every session has ended."""
+        self._start(urllib.parse.urlsplit(self.address).netloc)
+        wait_for("the site again", lambda: self.address in read_line(self._process))
+        self.sign_in_as_admin()
+
+    def sign_in_as_admin(self):
         self._client = urllib.request.build_opener(urllib.request.ProxyHandler({}),
                                                    urllib.request.HTTPCookieProcessor())
         self.post("admin.asp", user="admin", password=ADMIN_PASSWORD)

@@ -21,11 +21,16 @@ TEST_F(Gate, ComparesTheWholeOfTheFirstThreeGroups) {
   EXPECT_THAT(homeFrom("127.0.10.20"), AllOf(Not(Refuses()), Not(HasErrorLine())));
 }
 
-TEST_F(Gate, ClosesTheNotifiersWindow) {
-  EXPECT_EQ(site.visitor().get("zxPLOVA.asp").text,
-            R"(<script language=javascript>{window.alert('您的IP [ 127.0.0.1 ] 已被禁止访问！\n\n)"
-            R"(请将您的IP发送给管理员，开启您的访问权限！');window.opener=window.name;window.close();)"
-            R"(if(!window.closed)location.replace('about:blank');}</script>)");
+TEST_F(Gate, ClosesTheNotifiersWindowAndLeavesWhatToDoInIt) {
+  const Reply reply = site.visitor().get("zxPLOVA.asp");
+  EXPECT_THAT(reply.text,
+              ::testing::StartsWith(
+                  R"(<script language=javascript>{window.alert('您的IP [ 127.0.0.1 ] 已被禁止访问！\n\n)"
+                  R"(请将您的IP发送给管理员，开启您的访问权限！');window.opener=window.name;window.close();)"
+                  R"(if(!window.closed)location.replace('about:blank');}</script>)"));
+  EXPECT_THAT(reply,
+              AllOf(Shows("您的IP [ 127.0.0.1 ] 已被禁止访问 请将您的IP发送给管理员，开启您的访问权限！"),
+                    Not(HasMarkup("本次")), Not(HasMarkup("现有"))));
 }
 
 TEST_F(Gate, RefusesAllButTheSuperAdministratorWhenItCannotTell) {
