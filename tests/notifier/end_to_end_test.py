@@ -1,11 +1,13 @@
 """end_to_end_test.py SERVER TINDREL_UNDER_TEST: a unit's day with Tindrel, on a real desktop and the real site."""
 
 import contextlib
+import http.server
 import json
 import shutil
 import socket
 import sys
 import tempfile
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -68,6 +70,42 @@ class Day(unittest.TestCase):
         self.start()
         self.tindrel.wait_for_text(WINDOW, "本站点不以 [ unit.localhost ] 这个名称提供服务。")
         self.assertTrue(self.tindrel.evaluate(WINDOW, FITS))
+
+    def test_a_page_whose_own_refresh_does_not_come_is_refreshed_by_the_window(self):
+        """As when the engine holds back the timers of a hidden page: here the page stops its own refresh."""
+        delay = 3
+        served = self.serve({
+            "/late.html": f'<meta http-equiv="refresh" content="{delay}; url=next.html">'
+                          '<body onload="setTimeout(() => window.stop())">',
+            "/next.html": "<body>refreshed</body>",
+        })
+        (self.home / "TNDRL.INI").write_text(f"[TNDRL]\r\nLOGIN={served.address}late.html\r\n")
+        self.start()
+        self.tindrel.wait_for_text(WINDOW, "refreshed")
+        self.assertLessEqual(served.times["/next.html"] - served.times["/late.html"], delay + 2)
+
+    def serve(self, pages):
+        """A web server on loopback with these pages; it notes when each was last asked for."""
+        class Pages(http.server.BaseHTTPRequestHandler):
+            times = {}
+
+            def do_GET(self):
+                self.times[self.path] = time.monotonic()
+                body = pages.get(self.path, "").encode()
+                self.send_response(200 if self.path in pages else 404)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *arguments):
+                pass
+
+        server = self.stack.enter_context(http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.stack.callback(server.shutdown)
+        Pages.address = f"http://127.0.0.1:{server.server_port}/"
+        return Pages
 
     def launch(self):
         return Tindrel(self.stack, self.screen, self.program)
