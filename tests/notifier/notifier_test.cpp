@@ -199,7 +199,7 @@ TEST_F(Running, AlertsExactlyWhenTheDecodedAnswerHoldsBothMarkers) {
 TEST_F(Running, ShowsTheSitesPageWhenAPollFindsItAgainOrFindsTheUnitSignedOut) {
   const Answer signedIn{.kind = Answer::Page, .page = kSignedIn};
   const Answer gateRefusal{.kind = Answer::Page, .page = kGateRefusal};
-  const struct {
+  const struct {  // NOLINT(clang-analyzer-optin.performance.Padding): in the order that reads best
     const char* what;
     std::vector<Answer> before;
     WindowPage page;

@@ -37,8 +37,9 @@ TEST(PageRefresh, IsReadAsBrowsersReadIt) {
   for (const Case& c : cases) {
     const auto refresh = pageRefresh(c.content, kPage);
     std::optional<std::string> got;
-    if (refresh)
+    if (refresh) {
       got = std::to_string(refresh->delay.count()) + " " + refresh->address.toString().toStdString();
+    }
     EXPECT_EQ(got, c.refresh) << "content: " << c.content;
   }
 }

@@ -342,7 +342,7 @@ TEST(StoredValues, AreWrittenOnlyForTheSitesOwnPages) {
     SCOPED_TRACE(target);
     Client publisher = site.signIn("办公室");
     VisitorSession(site.sessions(), publisher.cookies.at(VisitorSession::kIdCookie), "").set(key, "before");
-    const auto stored = [&] {
+    const auto stored = [&, key = key] {
       return VisitorSession(site.sessions(), publisher.cookies.at(VisitorSession::kIdCookie), "").get(key);
     };
     for (const auto& headers : kElsewhere) {

@@ -96,7 +96,7 @@ TEST_F(PageRuntime, TheFirstErrorLineSetsTheStatusOfItsKind) {
       {"a library's", [] { throw std::length_error("x"); }, 500},
   };
   for (const auto& [kind, failure, status] : kCases) {
-    EXPECT_EQ(run([&](Page&) { failure(); }).status, status) << kind;
+    EXPECT_EQ(run([&failure = failure](Page&) { failure(); }).status, status) << kind;
   }
   const Reply twice = run([](Page& page) {
     page.routine("title", [] { throw Failure::ofMissingRow(); });

@@ -29,8 +29,10 @@ TEST(PictureCodeFlood, LeavesAVisitorElsewhereTheCodeThatTheyRead) {
   // Each picture that comes without a cookie begins a session.
   std::atomic<std::size_t> begun = 0;
   std::atomic<bool> flooding = true;
+  constexpr int kFlooders = 4;
   std::vector<std::jthread> flood;
-  for (int i = 0; i < 4; ++i) {
+  flood.reserve(kFlooders);
+  for (int i = 0; i < kFlooders; ++i) {
     flood.emplace_back([&] {
       while (flooding) {
         Socket socket(site.port(), "127.0.0.5");
@@ -93,7 +95,8 @@ FileDescriptor beginRequest(const std::string& from, int port) {
   server.sin6_addr = in6addr_loopback;
   if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
       ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
-    ADD_FAILURE() << "cannot connect from " << from << ": " << std::strerror(errno);
+    ADD_FAILURE() << "cannot connect from " << from << ": "
+                  << std::strerror(errno);  // NOLINT(concurrency-mt-unsafe)
     return FileDescriptor();
   }
   constexpr std::string_view kBegun = "GET /admin.asp HTTP/1.1\r\n";

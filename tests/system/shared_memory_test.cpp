@@ -15,7 +15,6 @@ namespace vardello::testing {
 namespace {
 
 using ::testing::AllOf;
-using ::testing::AnyOf;
 using ::testing::Each;
 using ::testing::Gt;
 using ::testing::HasSubstr;
