@@ -66,14 +66,14 @@ void Page::writeGateAlert() {
   css();
   write(R"(
 {}
-<table width="270" height="221" border="1" bordercolor="#ffffff" bgcolor="#A0E4FE" class="unnamed14" style="border-collapse:collapse;line-height:14px;overflow-wrap:anywhere">
+{}
 <tr><td height="25" align="center"><img border=0 src=images/cuo.gif style="vertical-align:middle" >&nbsp;禁 止 访 问</td></tr>
 <tr><td align="center">您的IP [ {} ] 已被禁止访问<br><br><font color="#000080">请将您的IP发送给管理员，开启您的访问权限！</font></td></tr>
 <tr><td height="50" align="center">开启以后，五分钟之内本窗口会自动恢复。</td></tr>
 </table>
 </body>
 )",
-        kCompactBody, request.REMOTE_HOST);
+        kCompactBody, kCompactBox, request.REMOTE_HOST);
 }
 
 }  // namespace vardello

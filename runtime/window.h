@@ -21,4 +21,9 @@ inline const Html kCompactBody =
     R"(<body topmargin="0" leftmargin="0" rightmargin="0" bottommargin="0" marginwidth="0" marginheight="0">
 <script src="images/kwdn.js"></script>)";
 
+// Opens the box that fills the notifier's window, 270 pixels of its 273, in which a long name or address
+// breaks rather than widening it.
+inline const Html kCompactBox =
+    R"(<table width="270" height="221" border="1" bordercolor="#ffffff" bgcolor="#A0E4FE" class="unnamed14" style="border-collapse:collapse;line-height:14px;overflow-wrap:anywhere">)";
+
 }  // namespace vardello

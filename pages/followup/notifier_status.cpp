@@ -55,15 +55,15 @@ document.addEventListener('visibilitychange', dd);
   // scrolling.
   write(R"(
 {}
-<table width="270" height="221" border="1" bordercolor="#ffffff" bgcolor="#A0E4FE" class="unnamed14" style="border-collapse:collapse;line-height:14px;overflow-wrap:anywhere">
+{}
 <tr><td height="25">{}&nbsp;{}，您好！</td></tr>
 <tr><td align="center">{}</td></tr>
 <tr><td height="105" align="center"><br>本次查询时间：{}<br><br>距下次查询还有(秒)<br><br><font id="c1" color="#ff0000" size="4"></font></td></tr>
 </table>
 {}</body>
 )",
-        kCompactBody, picture("tdl.gif", ""), withoutMarker(unit), notice, dateTimeText(server.clock.now()),
-        when(waiting > 0, kChime));
+        kCompactBody, kCompactBox, picture("tdl.gif", ""), withoutMarker(unit), notice,
+        dateTimeText(server.clock.now()), when(waiting > 0, kChime));
 }
 
 }  // namespace vardello
