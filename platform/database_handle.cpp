@@ -1,6 +1,5 @@
 #include "platform/database_handle.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace vardello {
@@ -49,8 +48,8 @@ Failure lastFailure(sqlite3* sqlite, SourceLine at) {
   const int system = sqlite3_system_errno(sqlite);
   // Most writes that find no room say SQLITE_FULL; growing a file ahead of its writes fails as I/O, with the
   // system's reason.
-  const bool diskFull = (code & 0xff) == SQLITE_FULL ||
-                        ((code & 0xff) == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT));
+  const bool diskFull =
+      (code & 0xff) == SQLITE_FULL || ((code & 0xff) == SQLITE_IOERR && Failure::meansFullDisk(system));
   return diskFull ? Failure::ofFullDisk(code, sqlite3_errmsg(sqlite), at)
                   : Failure(code, sqlite3_errmsg(sqlite), at);
 }

@@ -27,9 +27,11 @@ class Failure : public std::runtime_error {
   static Failure ofSystemCall(SourceLine at = {}) {
     const int error = errno;
     const std::string description = std::generic_category().message(error);
-    return error == ENOSPC || error == EDQUOT ? ofFullDisk(error, description, at)
-                                              : Failure(error, description, at);
+    return meansFullDisk(error) ? ofFullDisk(error, description, at) : Failure(error, description, at);
   }
+
+  // Whether the system's error number says that the disk, or the user's part of it, has no room left.
+  static bool meansFullDisk(int systemError) { return systemError == ENOSPC || systemError == EDQUOT; }
 
   // A step that found no room left on the disk. A client is told so by the answer's status, since the
   // numbers of the database and of the system overlap.
