@@ -17,12 +17,17 @@
 
 namespace vardello {
 
+// Whether the client of a socket that poll() has just reported on, asked for POLLRDHUP, has closed its end
+// with nothing left unread: it can send no more, and will read no answer. One that only stopped sending looks
+// the same, and browsers never do so.
+bool clientHasLeft(const pollfd& polled);
+
 // The server's connections, from accept to close, by the client they come from: an IPv4 address, or an IPv6
 // /64, as `clientOf` counts them. A client that trickles resets the daemon's time-out, which counts only
 // silence; so here each request is given a deadline for its headers and a least rate for its body, and each
 // client a share of all connections, whatever they are doing, so that one client cannot take the room of
-// everyone else. A connection whose client has gone, and
-// which can therefore never be answered, is closed as well, should the daemon have missed it.
+// everyone else. A connection whose client has gone, and which can therefore never be answered, is closed as
+// well, should the daemon have missed it.
 //
 // An office whose units share one address keeps a connection open for each unit's notifier, idle between its
 // polls. So when a client that holds its share opens another connection, its connection that has been idle
@@ -34,11 +39,6 @@ namespace vardello {
 // safe across threads. Every request is reported several times, so the connections are spread over shards,
 // each with a lock of its own, that the threads do not queue for. It must outlive the daemon that reports to
 // it.
-// Whether the client of a socket that poll() has just reported on, asked for POLLRDHUP, has closed its end
-// with nothing left unread: it can send no more, and will read no answer. One that only stopped sending looks
-// the same, and browsers never do so.
-bool clientHasLeft(const pollfd& polled);
-
 class ArrivingRequests {
  public:
   struct Limits {

@@ -4,7 +4,6 @@
 #include <ini.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "host/client_address.h"
 #include "platform/file.h"
