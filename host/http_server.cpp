@@ -1,10 +1,17 @@
 #include "host/http_server.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -87,19 +94,38 @@ HttpServer::HttpServer(Site& site, Listener listener, ClientPatience patience)
                  .exempt = site.server.settings.ProxyAddresses}) {
   // Even on a small machine, since a thread that waits for the disk serves nobody.
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 4U, 16U);
-  // clang-format off
-  daemon_ = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC, 0, onAccept, this, onProgress, this,
-      MHD_OPTION_LISTEN_SOCKET, listener.socket.release(),
-      MHD_OPTION_THREAD_POOL_SIZE, threads,
-      MHD_OPTION_CONNECTION_LIMIT, connectionLimit_,
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
-      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(patience.silence.count()),
-      MHD_OPTION_NOTIFY_CONNECTION, onConnection, this,
-      MHD_OPTION_URI_LOG_CALLBACK, onRequestLine, this,
-      MHD_OPTION_NOTIFY_COMPLETED, onCompleted, this,
-      MHD_OPTION_END);
-  // clang-format on
-  if (daemon_ == nullptr) throw std::runtime_error("cannot start the HTTP server");
+  halt_ = FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!halt_) throw std::runtime_error("cannot start the HTTP server");
+  // The daemons share the listening socket, each with a descriptor of its own, and the connection limit.
+  const FileDescriptor listening = std::move(listener.socket);
+  for (unsigned i = 0; i < threads; ++i) {
+    const unsigned limit = connectionLimit_ / threads + (i < connectionLimit_ % threads ? 1 : 0);
+    const int socket = ::fcntl(listening.get(), F_DUPFD_CLOEXEC, 0);
+    // clang-format off
+    MHD_Daemon* const daemon = socket < 0 ? nullptr : MHD_start_daemon(MHD_USE_EPOLL, 0, onAccept, this,
+        onProgress, this,
+        MHD_OPTION_LISTEN_SOCKET, socket,
+        MHD_OPTION_CONNECTION_LIMIT, limit,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(patience.silence.count()),
+        MHD_OPTION_NOTIFY_CONNECTION, onConnection, this,
+        MHD_OPTION_URI_LOG_CALLBACK, onRequestLine, this,
+        MHD_OPTION_NOTIFY_COMPLETED, onCompleted, this,
+        MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,
+        MHD_OPTION_END);
+    // clang-format on
+    if (daemon == nullptr) {
+      stop();
+      throw std::runtime_error("cannot start the HTTP server");
+    }
+    daemons_.push_back(daemon);
+  }
+  try {
+    for (MHD_Daemon* const daemon : daemons_) threads_.emplace_back([this, daemon] { serve(*daemon); });
+  } catch (...) {
+    stop();
+    throw;
+  }
 }
 
 HttpServer::~HttpServer() {
@@ -108,7 +134,38 @@ HttpServer::~HttpServer() {
   while (running_ > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  MHD_stop_daemon(daemon_);
+  stop();
+}
+
+void HttpServer::stop() {
+  const std::uint64_t one = 1;
+  if (::write(halt_.get(), &one, sizeof one) != sizeof one) std::abort();
+  threads_.clear();  // joins them
+  for (MHD_Daemon* const daemon : daemons_) MHD_stop_daemon(daemon);
+  daemons_.clear();
+}
+
+void HttpServer::serve(MHD_Daemon& daemon) const {
+  // The daemon sends as if SIGPIPE were not there, which this makes so for the thread where it runs.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
+  std::array<pollfd, 2> waits{{
+      {.fd = MHD_get_daemon_info(&daemon, MHD_DAEMON_INFO_EPOLL_FD)->epoll_fd, .events = POLLIN},
+      {.fd = halt_.get(), .events = POLLIN},
+  }};
+  while (true) {
+    // No later than the next connection's deadline, and at once while some have more ready than was served.
+    MHD_UNSIGNED_LONG_LONG due = 0;
+    const int timeout = MHD_get_timeout(&daemon, &due) == MHD_YES
+                            ? static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(due, INT_MAX))
+                            : -1;
+    ::poll(waits.data(), waits.size(), timeout);
+    if (waits[1].revents != 0) return;
+    MHD_run(&daemon);
+  }
 }
 
 std::size_t HttpServer::connectionsPerAddress() const { return connectionLimit_ / kAddressShare; }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "host/arriving_requests.h"
 #include "host/listener.h"
@@ -22,6 +24,11 @@ struct ClientPatience {
 };
 
 // Serves a site over HTTP, on a pool of threads, for as long as it lives. No thread ever waits for a client.
+//
+// Each thread has a daemon of its own, whose sockets it waits for itself: libmicrohttpd's own threads, having
+// read a full batch of a daemon's events, wait again with the whole timeout before they serve the batch, so
+// when just a batch's worth of requests come together, they wait for the next event on that thread, up to
+// the minute of silence. Asked only to serve what is ready, a daemon never waits.
 class HttpServer {
  public:
   HttpServer(Site& site, Listener listener, ClientPatience patience = {});
@@ -48,13 +55,17 @@ class HttpServer {
                                const char*, const char* bytes, std::size_t* size, void** exchange);
   static void onCompleted(void* self, MHD_Connection* connection, void** exchange,
                           MHD_RequestTerminationCode);
+  void serve(MHD_Daemon& daemon) const;
+  void stop();  // ends the threads, then their daemons
 
   Site& site_;
   std::atomic<bool> stopping_ = false;
   std::atomic<int> running_ = 0;
   const unsigned connectionLimit_;
   ArrivingRequests arriving_;
-  MHD_Daemon* daemon_ = nullptr;
+  std::vector<MHD_Daemon*> daemons_;
+  FileDescriptor halt_;  // readable once the threads are to end
+  std::vector<std::jthread> threads_;
 };
 
 }  // namespace vardello

@@ -61,6 +61,30 @@ TEST(PictureCodeFlood, LeavesAVisitorElsewhereTheCodeThatTheyRead) {
   flooding = false;
 }
 
+// An office's notifiers poll together, each on the connection that it keeps open, and a proxy in front sends
+// many requests at once; whatever the number that come together, none waits for the next to arrive.
+TEST(KeptOpenConnections, AreAllAnsweredWhenTheirRequestsComeTogether) {
+  TestSite site({.settings = "ProxyAddresses = 127.0.0.4\n"});  // a proxy holds no share of the connections
+  constexpr std::size_t kConnections = 3000;
+  constexpr int kBursts = 80;
+  const std::string poll = "GET /images/BG_line.gif HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  std::vector<Socket> kept;
+  kept.reserve(kConnections);
+  for (std::size_t i = 0; i < kConnections; ++i) {
+    kept.emplace_back(site.port(), "127.0.0.4").send(poll);
+    ASSERT_EQ(kept.back().receiveReply().status, 200);
+  }
+  for (int burst = 0; burst < kBursts; ++burst) {
+    SCOPED_TRACE(fmt::format("burst {}", burst));
+    for (Socket& socket : kept) socket.send(poll);
+    // An answer that waits is let go only by the connections' minute of silence.
+    const auto begun = std::chrono::steady_clock::now();
+    ASSERT_EQ(std::ranges::count_if(kept, [](Socket& socket) { return socket.receiveReply().status == 200; }),
+              kConnections);
+    ASSERT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(20));
+  }
+}
+
 // The kernel's own record of an address to add to an interface.
 struct AddressRequest {
   in6_addr address;

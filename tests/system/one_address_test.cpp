@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "tests/support/peak_memory.h"
@@ -152,15 +153,18 @@ TEST(StalledForms, SpendTheBudgetForAllTheyHoldAndGiveItBackWhenTheirClientsGo) 
   }
 }
 
-// The files that hold connections open: their sockets, and the file that they are sent.
+// The files that hold connections open: their sockets, and the file that they are sent. Each of the server's
+// threads holds a descriptor of the one listening socket, which is counted once.
 std::size_t connectionFiles(pid_t process) {
-  std::size_t count = 0;
+  std::set<std::string> sockets;
+  std::size_t sentFiles = 0;
   for (const auto& file : std::filesystem::directory_iterator(fmt::format("/proc/{}/fd", process))) {
     std::error_code gone;
     const std::string target = std::filesystem::read_symlink(file, gone).native();
-    count += target.starts_with("socket:") || target.ends_with("TNDRL.RAR");
+    if (target.starts_with("socket:")) sockets.insert(target);
+    sentFiles += target.ends_with("TNDRL.RAR");
   }
-  return count;
+  return sockets.size() + sentFiles;
 }
 
 // A client that asks for a file and reads no more than the first bytes, if the server takes it in at all: one
