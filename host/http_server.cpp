@@ -156,6 +156,9 @@ void HttpServer::serve(MHD_Daemon& daemon) const {
       {.fd = MHD_get_daemon_info(&daemon, MHD_DAEMON_INFO_EPOLL_FD)->epoll_fd, .events = POLLIN},
       {.fd = halt_.get(), .events = POLLIN},
   }};
+  const auto open = [&] {
+    return MHD_get_daemon_info(&daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS)->num_connections;
+  };
   while (true) {
     // No later than the next connection's deadline, and at once while some have more ready than was served.
     MHD_UNSIGNED_LONG_LONG due = 0;
@@ -164,7 +167,13 @@ void HttpServer::serve(MHD_Daemon& daemon) const {
                             : -1;
     ::poll(waits.data(), waits.size(), timeout);
     if (waits[1].revents != 0) return;
-    MHD_run(&daemon);
+    // A daemon that was full listens again only when it next runs after one of its connections has closed;
+    // until then, with none left, it would wait on no socket at all. So it runs until a run closes none.
+    unsigned before = 0;
+    do {
+      before = open();
+      MHD_run(&daemon);
+    } while (open() < before);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -225,8 +226,12 @@ TEST(SlowReaders, RunOutOfConnectionsBeforeDescriptorsAndGiveThemBackOnClosing) 
   EXPECT_GT(sent, kFiles / 8);
   EXPECT_THAT(server.errors(), IsEmpty());
 
-  // A closed connection gives back its descriptors at once, not when the daemon would find it silent.
+  // A closed connection gives back its descriptors at once, not when the daemon would find it silent. They
+  // close while the server is paused, so that each thread finds all of its own closed at once, and is then
+  // still to take the next.
+  ::kill(server.id(), SIGSTOP);
   readers.clear();
+  ::kill(server.id(), SIGCONT);
   // Only the listening socket is left.
   EXPECT_TRUE(soon([&] { return connectionFiles(server.id()) == 1; })) << connectionFiles(server.id());
   EXPECT_EQ(server.visitor().get("TNDRL.RAR").status, 200);
