@@ -156,7 +156,7 @@ void HttpServer::serve(MHD_Daemon& daemon) const {
       {.fd = MHD_get_daemon_info(&daemon, MHD_DAEMON_INFO_EPOLL_FD)->epoll_fd, .events = POLLIN},
       {.fd = halt_.get(), .events = POLLIN},
   }};
-  const auto open = [&] {
+  const auto connections = [&] {
     return MHD_get_daemon_info(&daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS)->num_connections;
   };
   while (true) {
@@ -171,9 +171,9 @@ void HttpServer::serve(MHD_Daemon& daemon) const {
     // until then, with none left, it would wait on no socket at all. So it runs until a run closes none.
     unsigned before = 0;
     do {
-      before = open();
+      before = connections();
       MHD_run(&daemon);
-    } while (open() < before);
+    } while (connections() < before);
   }
 }
 
