@@ -20,7 +20,7 @@ def require_page(path, answer, texts):
 class Client:
     def __init__(self, port, account=None):
         self._connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60, blocksize=1 << 16)
-        # A change is made only for a request that names one of the site's pages.
+        # A change is made only for a request that names one of the site's pages, and asks for a page.
         self._referrer = f"http://127.0.0.1:{port}/index.asp"
         self._cookies = {}
         if account:
@@ -28,7 +28,7 @@ class Client:
 
     def headers(self):
         cookies = "; ".join(f"{name}={value}" for name, value in self._cookies.items())
-        return {"Referer": self._referrer} | ({"Cookie": cookies} if cookies else {})
+        return {"Referer": self._referrer, "Accept": "text/html"} | ({"Cookie": cookies} if cookies else {})
 
     def send(self, method, path, body=None, content_type=None, status=200):
         """Returns the body of the answer, which must have that status."""

@@ -156,7 +156,6 @@ void VisitorSession::choose(const std::vector<std::string>& ids,
   }
   entry_ = signedIn.empty() ? anonymous : signedIn.front();
   if (!entry_) return;
-  store_.touch(*entry_);
   confirmed_ = std::ranges::find(confirmations, entry_->confirmation) != confirmations.end();
 }
 
@@ -197,6 +196,13 @@ void VisitorSession::setTimeout(std::chrono::minutes timeout) {
   if (!entry_) renew("");
   const std::lock_guard lock(store_.mutex_);
   entry_->timeout = timeout;
+}
+
+void VisitorSession::keepAlive() {
+  if (!entry_) return;
+  const std::lock_guard lock(store_.mutex_);
+  // Unless another request has ended it meanwhile, or moved it to a new id.
+  if (store_.live(entry_->id) == entry_) store_.touch(*entry_);
 }
 
 void VisitorSession::abandon() {

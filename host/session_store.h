@@ -99,6 +99,7 @@ class VisitorSession final : public Session {
   Value set(std::string_view key, Value value) override;
   void renew(std::string_view account) override;
   void setTimeout(std::chrono::minutes timeout) override;
+  void keepAlive() override;
   void abandon() override;
   bool isConfirmed() const override { return confirmed_; }
 

@@ -27,7 +27,12 @@ void Fetcher::addCookie(const QNetworkCookie& cookie) { network_.cookieJar()->in
 void Fetcher::removeCookie(const QNetworkCookie& cookie) { network_.cookieJar()->deleteCookie(cookie); }
 
 void Fetcher::fetch(const QString& address, std::function<void(const Answer&)> answered) {
-  QNetworkReply* reply = network_.get(QNetworkRequest(QUrl(address)));
+  // The site counts as a use of the unit's session only a page asked for from one of its pages, and the
+  // session would end while the window is hidden; the poll stands for the window's own page, and names it.
+  QNetworkRequest request{QUrl(address)};
+  request.setRawHeader("Referer", QUrl(address).toEncoded());
+  request.setRawHeader("Accept", "text/html");
+  QNetworkReply* reply = network_.get(request);
   auto* deadline = new QTimer(reply);
   deadline->callOnTimeout(reply, &QNetworkReply::abort);
   deadline->start(timeLimit_);

@@ -25,6 +25,11 @@ class Session {
   virtual void renew(std::string_view account) = 0;
 
   virtual void setTimeout(std::chrono::minutes timeout) = 0;
+
+  // Counts the request as a use of the session, which puts off the end that its timeout sets. Only a use
+  // does: a request that merely carries the cookies keeps nothing alive.
+  virtual void keepAlive() = 0;
+
   virtual void abandon() = 0;
 
   // Whether the request also carried the session's second cookie, which a browser withholds from every

@@ -1,4 +1,6 @@
 // Sign-in levels, and the guard against requests that the user did not mean to send.
+#include <algorithm>
+
 #include "platform/text.h"
 #include "runtime/controls.h"
 #include "runtime/message_box.h"
@@ -8,12 +10,24 @@
 namespace vardello {
 namespace {
 
-// A picture's address inside a document is fetched with all the reader's cookies. Browsers say what they
-// fetch only over HTTPS, but what they accept they always say.
-bool fetchesPartOfPage(const Request& request) {
+// Whether the browser asked for the answer as a page to show: a link followed, a form sent, an address typed,
+// a script's own move to another page. What a page loads by itself never is: pictures, style sheets and the
+// addresses that styles and SVG name, fonts, scripts, media and frames. Over HTTPS and to loopback a browser
+// says what it fetches in Sec-Fetch-Dest; elsewhere only what it accepts tells, and it names HTML for a page
+// or a frame alone. A frame in what users wrote is never kept, so a frame there could load nothing of ours.
+// Prefetching and prerendering ask as a page would, but say so.
+bool askedAsPage(const Request& request) {
+  for (const char* mark : {"Sec-Purpose", "Purpose", "X-Purpose", "X-Moz"}) {
+    if (request.headers.find(mark)) return false;
+  }
   const std::string destination = request.header("Sec-Fetch-Dest");
-  const bool isPage = destination.empty() || destination == "document" || destination == "empty";
-  return !isPage || request.header("Accept").starts_with("image/") || !request.header("Sec-Purpose").empty();
+  if (!destination.empty()) return destination == "document";
+  const std::string accepted = request.header("Accept");
+  for (const auto& type : split(accepted, ",")) {
+    const std::string name = lowerCase(trim(type.substr(0, type.find(';'))));
+    if (name == "text/html" || name == "application/xhtml+xml") return true;
+  }
+  return false;
 }
 
 // Like "/list.asp". Empty when the browser names no page: when it sends no Referer, or only the origin, as it
@@ -28,26 +42,25 @@ std::string referringPath(const Request& request) {
   return path == "/" ? "" : path;
 }
 
-// What publishers write, and readers open with all their cookies, has no link that changes anything, so its
-// author put it there: the pages that show a document's body, and the attachments, which a browser may show
-// as pages of their own with their links. No link of ours spells a page's name with escapes, which could
-// disguise one of them.
-bool comesFromDocument(const std::string& path) {
+// Whether the page shows what users wrote, which readers open with all their cookies: the pages that show a
+// document's body, the editor and its pages, in which a body is edited as it was stored, and the
+// attachments, which a browser may show as pages of their own. Nothing that such a page loads or links to is
+// the site's doing. No link of ours spells a page's name with escapes, which could disguise one of them.
+bool showsWhatUsersWrote(const std::string& path) {
   const std::string lower = lowerCase(path);
   const std::string page = lower.substr(lower.rfind('/') + 1);
-  return page == "qtdisp.asp" || page == "print.asp" || lower.starts_with("/upfile/") ||
-         lower.find('%') != std::string::npos;
+  return page == "qtdisp.asp" || page == "print.asp" || lower.starts_with("/editor/") ||
+         lower.starts_with("/upfile/") || lower.find('%') != std::string::npos;
 }
 
+// The button goes back, where the browser still holds the form as the user left it: a clerk who wrote a long
+// document must not be led to think it lost.
 [[noreturn]] void refuseChange(Page& page, const Html& explanation) {
   page.response.status = Response::Status::Forbidden;
   page.response.body.clear();
   page.css();
   refuse(page, "操作未执行",
-         {.reason = "操 作 未 执 行",
-          .explanation = explanation,
-          .centred = true,
-          .buttonAction = loadAction(Url("list.asp"))});
+         {.reason = "操 作 未 执 行", .explanation = explanation, .centred = true, .buttonAction = kGoBack});
 }
 
 }  // namespace
@@ -72,7 +85,7 @@ RequestSource Page::source() const {
   return named ? RequestSource::OwnPage : RequestSource::Nowhere;
 }
 
-bool GuardedSession::stores() const { return page_.source() == RequestSource::OwnPage; }
+bool GuardedSession::stores() const { return page_.isOwnDoing(); }
 
 Session::Value GuardedSession::set(std::string_view key, Value value) {
   return stores() ? session_.set(key, std::move(value)) : session_.get(key);
@@ -84,6 +97,17 @@ void GuardedSession::renew(std::string_view account) {
 
 void GuardedSession::setTimeout(std::chrono::minutes timeout) {
   if (stores()) session_.setTimeout(timeout);
+}
+
+void GuardedSession::keepAlive() {
+  if (stores()) session_.keepAlive();
+}
+
+// A sign-out that a picture or a link in a document caused is not the reader's; one that a browser sends
+// without naming its page is, since a browser that withholds the Referer must not leave a shared computer
+// signed in, and a sign-out that another site forged costs no more than signing in again.
+void GuardedSession::abandon() {
+  if (askedAsPage(page_.request) && !showsWhatUsersWrote(referringPath(page_.request))) session_.abandon();
 }
 
 bool Page::holds(Level level) const {
@@ -99,25 +123,39 @@ Visitor Page::visitor() const {
   return {holds(Level::SignedIn), holds(Level::SuperAdministrator), session.text(key::user_name)};
 }
 
+std::string Page::sourcePage() const {
+  if (source() != RequestSource::OwnPage) return {};
+  std::string page = referringPath(request);
+  return showsWhatUsersWrote(page) ? "" : page;
+}
+
+bool Page::isOwnDoing() const {
+  const std::string page = sourcePage();
+  if (page.empty()) return false;
+  const std::string name = lowerCase(page.substr(1));
+  return askedAsPage(request) || std::ranges::find(pictureOf, name) != pictureOf.end();
+}
+
 // Which page a request comes from only the Referer tells, and only while it names the page; so a change needs
 // it over HTTPS too, where Sec-Fetch-Site alone would vouch for a link in a document.
 bool Page::isDeliberate() const {
-  const std::string page = referringPath(request);
-  return session.isConfirmed() && source() == RequestSource::OwnPage && !page.empty() &&
-         !fetchesPartOfPage(request) && !comesFromDocument(page);
+  return session.isConfirmed() && !sourcePage().empty() && askedAsPage(request);
+}
+
+void Page::refuseAsNotDeliberate() {
+  refuseChange(*this,
+               "系统没有执行这次操作，什么也没有改动。<br>"
+               "请按“确定”回到原来的页面，您填写的内容还在那里，然后再操作一次。<br>"
+               "如果每次都出现这个提示，请告诉系统管理员：浏览器或网络设备没有把“来源网址”"
+               "（Referer）发给本系统，而本系统要凭它确认操作是您在本系统的页面上做的。");
 }
 
 Transaction Page::beginChange(SourceLine at) {
-  if (!isDeliberate()) {
-    refuseChange(*this,
-                 "该请求不是从本系统的页面发出的，因此未作任何更改。<br>"
-                 "如果您是在本系统的页面上操作的，请检查浏览器是否在本站点内发送来源网址（Referer）："
-                 "它不能被关闭，也不能只发送网站的地址。");
-  }
+  if (!isDeliberate()) refuseAsNotDeliberate();
   if (request.queryFields.find(kUnansweredField)) {
     refuseChange(*this,
                  "这个链接要先回答提问才会执行，因此未作任何更改。<br>"
-                 "请在原来的页面上直接点击它，并在提问时按“确定”。");
+                 "请按“确定”回到原来的页面，在那里直接点击它，并在提问时按“确定”。");
   }
   return Transaction(dbConn, at);
 }

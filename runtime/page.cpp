@@ -53,6 +53,7 @@ void Page::I_init() {
     ~Building() { answerBeingBuilt = nullptr; }
   } building(response);
   response.reserve(kUsualPageBytes);
+  guardedSession_.keepAlive();
   try {
     routine("I_init", [this] { body(); });
   } catch (const EndPageSignal&) {

@@ -44,11 +44,12 @@ void makeRoomInAnswer(std::size_t bytes);
 
 class Page;
 
-// The visitor's session as a page may change it. A request that does not come from one of the site's own
-// pages stores nothing in it, and so neither begins a session nor changes one: a page of another site could
-// otherwise draw a new picture code into it as often as it liked, which keeps its visitor from signing in, or
-// choose the document that a sign-for without a document of its own lands on. Ending the session is always
-// done.
+// The visitor's session as a page may change it. Only what the user did on one of the site's own pages
+// stores anything in it, renews it or keeps it alive (`Page::isOwnDoing`); anything else, a page of
+// another site or something that a document loads by itself, could otherwise draw a new picture code into it
+// as often as it liked, which keeps its visitor from signing in, choose the document that a sign-for without
+// a document of its own lands on, or keep an idle session from ending. It ends for whatever the user asked
+// for as a page, except from a page that shows what users wrote.
 class GuardedSession final : public Session {
  public:
   explicit GuardedSession(Session& session, const Page& page) : session_(session), page_(page) {}
@@ -58,7 +59,8 @@ class GuardedSession final : public Session {
   Value set(std::string_view key, Value value) override;
   void renew(std::string_view account) override;
   void setTimeout(std::chrono::minutes timeout) override;
-  void abandon() override { session_.abandon(); }
+  void keepAlive() override;
+  void abandon() override;
   bool isConfirmed() const override { return session_.isConfirmed(); }
 
  private:
@@ -117,14 +119,31 @@ class Page {
   // Where the browser says that the request comes from.
   RequestSource source() const;
 
+  // The path of the site's page that the request comes from, like "/list.asp", when the browser names it and
+  // it is none that shows what users wrote (a document, the editor, an attachment); else empty.
+  std::string sourcePage() const;
+
+  // Whether the user caused the request on one of the site's own pages: it comes from `sourcePage`, and was
+  // asked for as a page (a link followed, a form sent), or is the picture that this page draws for one of
+  // the pages in `pictureOf`. Nothing that a page loads by itself is.
+  bool isOwnDoing() const;
+
+  // The pages, by their lower-case paths without the leading slash, that show this page's answer as a
+  // picture. Set by a page that stores something for them.
+  std::vector<std::string_view> pictureOf;
+
   // Whether the user meant this request, and was not made to send it by another site or by something inside a
-  // document: it comes from one of the site's own pages, and its Referer names that page.
+  // document: it comes from `sourcePage`, was asked for as a page, and carries the session's second cookie.
   bool isDeliberate() const;
 
   // Begins whatever a page changes on the strength of the visitor's sign-in. A request that is not deliberate
   // is refused here, and so is one that may as well have been typed into the address bar as forged, and the
   // address of a link that asks first, followed without its question (see `confirmedLink`).
   Transaction beginChange(SourceLine at = {});
+
+  // Refuses, and ends the page, with a box that tells the user how to get back to their form and what to tell
+  // the administrator when it keeps happening: for a request that may as well have been forged.
+  [[noreturn]] void refuseAsNotDeliberate();
 
   // The session itself, for signing in, which has its own rule of where a request may come from.
   Session& sessionForSigningIn() { return visitorSession_; }

@@ -44,6 +44,7 @@ void PictureCode::body() {
   response.addHeader("Pragma", "no-cache");
   response.expireAtOnce();
 
+  pictureOf = {"admin.asp", "zxadmin.asp"};
   const std::string code = randomText(kCodeLength, kAlphabet.substr(0, kAlphabet.find('z')));
   session.set(key::CheckCode, code);
 

@@ -35,8 +35,9 @@ void attemptSignIn(Page& page, const Window& window) {
   if (name.empty() || name.find_first_of("'&") != std::string::npos) return;
   if (password.empty() && !window.compact) return;
   // Another site's form would sign the visitor in to an account of its choosing, to which they would then
-  // publish. The notifier and other clients that name no page may sign in.
-  if (page.source() == RequestSource::Elsewhere) return;
+  // publish. The notifier and other clients that name no page may sign in. A browser that sends no more than
+  // "null" for the form's origin looks just like such a form, so it is refused too, but told why.
+  if (page.source() == RequestSource::Elsewhere) page.refuseAsNotDeliberate();
 
   const auto refuse = [&](std::string_view message) {
     page.titleLine("用户登录");

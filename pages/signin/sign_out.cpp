@@ -4,8 +4,7 @@
 
 namespace vardello {
 
-// Whatever sent it: a browser that withholds the Referer must not leave a shared computer signed in, and a
-// sign-out that another site forged costs no more than signing in again.
+// The session decides whether the request may end it (`GuardedSession::abandon`).
 void SignOut::body() {
   session.abandon();
   redirect(*this, Url("index.asp"));

@@ -3,11 +3,9 @@
 
 const assert = require("node:assert/strict");
 const {once} = require("node:events");
-const fs = require("node:fs");
 const http = require("node:http");
-const path = require("node:path");
 const {test} = require("node:test");
-const {PASSWORD, eventually, serveElsewhere, withSite} = require("./support");
+const {PASSWORD, eventually, pictureCodeOf, pictureRows, serveElsewhere, withSite} = require("./support");
 
 const AWKWARD = `"甲" <b>&amp;'镕𠮷`;
 
@@ -24,26 +22,8 @@ async function setSwitches(admin, switches) {
   await admin.follow('[src$="qrxg.gif"]');
 }
 
-/** Reads the picture code as the browser has drawn it, by finding each character's shape among the glyphs. */
 async function readPictureCode(page) {
-  const rows = await page.locator('img[src*="GetCode.asp"]').evaluate(async (picture) => {
-    await picture.decode();
-    const canvas = new OffscreenCanvas(picture.width, picture.height).getContext("2d");
-    canvas.drawImage(picture, 0, 0);
-    const red = (x, y) => canvas.getImageData(x, y, 1, 1).data[0];
-    const row = (y) => Array.from({length: picture.width}, (_, x) => (red(x, y) === red(0, 0) ? " " : "#")).join("");
-    return Array.from({length: picture.height}, (_, y) => row(y));
-  });
-  // Without its margins, so that it does not matter where a shape stands.
-  const shapeOf = (lines) => {
-    const left = Math.min(...lines.map((line) => line.indexOf("#")).filter((x) => x >= 0));
-    return lines.map((line) => line.slice(left).trimEnd()).join("\n");
-  };
-  const glyphs = fs.readFileSync(path.join(__dirname, "../../site/images/body.Fix"));
-  const glyphRow = (start) => Array.from(glyphs.subarray(start, start + 30), (ink) => (ink ? "#" : " ")).join("");
-  const shapes = Array.from({length: 36}, (_, letter) =>
-    shapeOf(rows.map((_, y) => " ".repeat(30 - 2 * y) + glyphRow(480 * (35 - letter) + 32 * y))));
-  return [0, 30, 60, 90].map((x) => shapes.indexOf(shapeOf(rows.map((row) => row.slice(x, x + 30)))).toString(36)).join("");
+  return pictureCodeOf(await page.locator('img[src*="GetCode.asp"]').evaluate(pictureRows));
 }
 
 test("an administrator sets up departments, types and accounts, and names come back as typed", () => withSite(async (site) => {
@@ -246,7 +226,7 @@ test("under a stricter referrer policy a link in a document changes nothing, and
       const address = `http://${host}:${frontPort}/`;
       await victim.open(`${address}qtdisp.asp?disp_id=${id}`);
       await victim.follow("text=附件一");
-      assert.match(await textOf(victim), /操 作 未 执 行[^]*本站点内发送来源网址（Referer）/, where);
+      assert.match(await textOf(victim), /操 作 未 执 行[^]*请告诉系统管理员[^]*来源网址/, where);
       await site.admin.open("delete_user.asp");
       assert.match(await textOf(site.admin), /yizhong/, `deleted ${where}`);
 
@@ -338,7 +318,8 @@ test("what another page makes the browser fetch, naming no page, changes nothing
     assert.match(await textOf(site.admin), /yizhong/, `deleted by ${how}`);
   };
   const victim = await site.visitor();
-  victim.tolerate(/dele_user_doing|script error|NetworkError/);
+  // A sign-in that another page sends is refused, with a box that says why.
+  victim.tolerate(/dele_user_doing|script error|NetworkError|status 403: .*admin\.asp/);
   await victim.open(`${office}admin.asp`);
   await victim.fill({user: "admin", password: PASSWORD});
   await victim.follow("[name=btnEnter]");
@@ -353,6 +334,7 @@ test("what another page makes the browser fetch, naming no page, changes nothing
     // Signing in there would make the visitor publish as the bait's account.
     await victim.open(`${origin}sign-in`);
     await victim.page.waitForURL((address) => address.href.startsWith(office));
+    assert.match(await textOf(victim), /操 作 未 执 行/, `a form of ${origin}`);
     await victim.open(`${office}list.asp`);
     assert.match(await textOf(victim), /系统管理员/, `signed in by a form of ${origin}`);
   }

@@ -301,6 +301,30 @@ function findChromium() {
   return program;
 }
 
+/** The rows of the picture code's picture as the browser has drawn it, "#" for ink; run in the page on the <img>. */
+async function pictureRows(picture) {
+  await picture.decode();
+  const canvas = new OffscreenCanvas(picture.width, picture.height).getContext("2d");
+  canvas.drawImage(picture, 0, 0);
+  const red = (x, y) => canvas.getImageData(x, y, 1, 1).data[0];
+  const row = (y) => Array.from({length: picture.width}, (_, x) => (red(x, y) === red(0, 0) ? " " : "#")).join("");
+  return Array.from({length: picture.height}, (_, y) => row(y));
+}
+
+/** Reads the picture code from its rows, by finding each character's shape among the glyphs. */
+function pictureCodeOf(rows) {
+  // Without its margins, so that it does not matter where a shape stands.
+  const shapeOf = (lines) => {
+    const left = Math.min(...lines.map((line) => line.indexOf("#")).filter((x) => x >= 0));
+    return lines.map((line) => line.slice(left).trimEnd()).join("\n");
+  };
+  const glyphs = fs.readFileSync(path.join(__dirname, "../../site/images/body.Fix"));
+  const glyphRow = (start) => Array.from(glyphs.subarray(start, start + 30), (ink) => (ink ? "#" : " ")).join("");
+  const shapes = Array.from({length: 36}, (_, letter) =>
+    shapeOf(rows.map((_, y) => " ".repeat(30 - 2 * y) + glyphRow(480 * (35 - letter) + 32 * y))));
+  return [0, 30, 60, 90].map((x) => shapes.indexOf(shapeOf(rows.map((row) => row.slice(x, x + 30)))).toString(36)).join("");
+}
+
 /**
  * Runs story(site) against a new site, and fails if one of its visitors met a problem.
  * With the option backForwardCache the browser keeps left pages alive, as it does outside tests.
@@ -316,4 +340,4 @@ async function withSite(story, options = {}) {
   }
 }
 
-module.exports = {PASSWORD, eventually, serveElsewhere, withSite};
+module.exports = {PASSWORD, eventually, findChromium, pictureCodeOf, pictureRows, serveElsewhere, withSite};

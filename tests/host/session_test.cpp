@@ -212,5 +212,38 @@ TEST(SessionShares, AreTakenFromWhoeverBeganTooMany) {
   }
 }
 
+// An idle session ends, so that a computer left alone does not stay signed in; a page of another site, or a
+// picture in a document, that the browser loads every little while must not keep it going.
+TEST(IdleSessions, AreKeptAliveOnlyByWhatTheUserDoesOnTheSitesPages) {
+  TestSite site({.settings = "SessionTimeoutMinutes = 1\n"});
+  const std::string own = fmt::format("http://127.0.0.1:{}/", site.port());
+  const struct {
+    const char* cause;
+    std::map<std::string, std::string> headers;
+    bool keepsAlive;
+  } kCases[] = {
+      {"a link on one of the site's pages", {{"Referer", own + "list.asp"}}, true},
+      {"a picture on a sister host's page",
+       {{"Referer", "http://www.office.test/"}, {"Accept", "image/*"}},
+       false},
+      {"another site's link", {{"Referer", "http://example.test/news.html"}}, false},
+      {"another site's link that withholds the Referer", {}, false},
+      {"another site's link, over HTTPS", {{"Sec-Fetch-Site", "cross-site"}}, false},
+      {"a picture in a document", {{"Referer", own + "qtdisp.asp?disp_id=1"}, {"Accept", "image/*"}}, false},
+  };
+  for (const auto& [cause, headers, keepsAlive] : kCases) {
+    SCOPED_TRACE(cause);
+    const Client user = site.signIn("一中");
+    for (int i = 0; i < 4; ++i) {
+      site.clock.advance(std::chrono::seconds(20));
+      Client elsewhere = user;
+      elsewhere.headers = headers;
+      elsewhere.namesTheSite = !headers.empty();
+      elsewhere.get("list.asp");
+    }
+    EXPECT_THAT(Client(user).get("list.asp"), keepsAlive ? Shows("单位：一中") : RedirectsTo("admin.asp"));
+  }
+}
+
 }  // namespace
 }  // namespace vardello::testing

@@ -88,8 +88,9 @@ class Site:
                      {"Content-Type": "multipart/form-data; boundary=part"})
 
     def request(self, page, body=None, headers=()):
-        # The site makes a change only for a request that names one of its pages.
-        request = urllib.request.Request(self.address + page, body, {"Referer": self.address + "index.asp", **dict(headers)})
+        # The site makes a change only for a request that names one of its pages and asks for a page.
+        sent = {"Referer": self.address + "index.asp", "Accept": "text/html", **dict(headers)}
+        request = urllib.request.Request(self.address + page, body, sent)
         with self._client.open(request, timeout=PATIENCE) as answer:
             return answer.read()
 

@@ -218,8 +218,22 @@ std::map<std::string, Client> forgeriesOf(const Client& honest, const std::strin
   add("a link opened from outside the browser", {{"Sec-Fetch-Site", "none"}});
   add("a script, a style sheet or a media element of a sister origin", {}).namesTheSite = false;
   add("a picture", {{"Accept", "image/avif,image/webp,*/*;q=0.8"}});
+  add("a style sheet", {{"Accept", "text/css,*/*;q=0.1"}});
+  add("an SVG reference or a style's url(), over plain HTTP", {{"Accept", "*/*"}});
+  add("a font or a script that names what it accepts in no way at all", {{"Accept", ""}});
   add("a frame", {{"Sec-Fetch-Dest", "iframe"}});
+  add("an SVG reference, over HTTPS", {{"Sec-Fetch-Site", "same-origin"},
+                                       {"Sec-Fetch-Dest", "empty"},
+                                       {"Sec-Fetch-Mode", "no-cors"},
+                                       {"Referer", site + "list.asp"}});
   add("a prefetch", {{"Sec-Purpose", "prefetch"}});
+  add("a prerendering that asks for a page",
+      {{"Sec-Purpose", "prefetch;prerender"}, {"Purpose", "prefetch"}});
+  add("a prefetch of the browser's own", {{"X-Moz", "prefetch"}});
+  add("a link in the body that the editor shows", {{"Referer", site + "Editor/blankpage.asp"}});
+  add("a picture in the body that the editor shows, over HTTPS", {{"Sec-Fetch-Site", "same-origin"},
+                                                                  {"Sec-Fetch-Dest", "image"},
+                                                                  {"Referer", site + "Editor/Editor.asp"}});
   add("a link in a document", {{"Referer", site + "qtdisp.asp?disp_id=1"}});
   add("a link in a document, over HTTPS",
       {{"Sec-Fetch-Site", "same-origin"}, {"Referer", site + "qtdisp.asp"}});
@@ -245,9 +259,16 @@ std::map<std::string, Client> forgeriesOf(const Client& honest, const std::strin
   return forged;
 }
 
+// The box says what to do, and its button leads back to the form as the user left it.
+::testing::Matcher<const Reply&> RefusedAsNotDeliberate() {
+  return AllOf(Shows("操 作 未 执 行"), Shows("请告诉系统管理员"), Shows("来源网址"),
+               HasMarkup(R"x(onclick="window.history.go(-1)")x"), ::testing::Field(&Reply::status, 403));
+}
+
 // As a browser sends what the visitor meant, from a page of the site.
 Client asFromTheSite(Client client, const std::string& site) {
   client.headers = {{"Upgrade-Insecure-Requests", "1"},
+                    {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
                     {"Origin", site.substr(0, site.size() - 1)},
                     {"Referer", "HTTP://" + site.substr(7) + "list.asp?page=2"}};
   return client;
@@ -260,9 +281,7 @@ TEST(Changes, AreMadeOnlyByADeliberateRequestOfSomebodyEntitled) {
     const std::string site = fmt::format("http://127.0.0.1:{}/", scene.site.port());
     const Client honest = scene.visitor(change.least);
     for (const auto& [cause, client] : forgeriesOf(honest, site)) {
-      EXPECT_THAT(change.sendFrom(client),
-                  AllOf(Shows("操 作 未 执 行"), Shows("是否在本站点内发送来源网址（Referer）")))
-          << cause;
+      EXPECT_THAT(change.sendFrom(client), RefusedAsNotDeliberate()) << cause;
     }
     change.sendFrom(scene.visitor(change.least - 1));
     if (change.least != Administrator) {
@@ -318,11 +337,12 @@ TEST(Changes, ByALinkThatAsksFirstAreMadeOnlyOnceItsQuestionIsAnswered) {
   }
 }
 
-// Another site's page can make the browser fetch any address of the site with the visitor's cookies, as often
-// as it likes; drawing a new picture code each time would keep the visitor from signing in.
+// Another site's page, or a document, can make the browser fetch any address of the site with the visitor's
+// cookies, as often as it likes; drawing a new picture code each time would keep the visitor from signing in.
 TEST(StoredValues, AreWrittenOnlyForTheSitesOwnPages) {
   TestSite site;
   site.publish();
+  const std::string own = fmt::format("http://127.0.0.1:{}/", site.port());
   const struct {
     const char* target;
     std::string_view key;
@@ -337,6 +357,11 @@ TEST(StoredValues, AreWrittenOnlyForTheSitesOwnPages) {
       {{"Referer", "http://127.0.0.1:81/admin.asp"}},
       {{"Referer", "http://www.office.test/admin.asp"}},
       {},  // over plain HTTP under a name, a page elsewhere that sends no Referer
+      // What a document, or a page of the site, loads by itself.
+      {{"Referer", own + "qtdisp.asp?disp_id=1"}},
+      {{"Referer", own + "Editor/blankpage.asp"}, {"Accept", "*/*"}},
+      {{"Referer", own + "list.asp"}, {"Accept", "*/*"}},
+      {{"Referer", own}},
   };
   for (const auto& [target, key] : kStores) {
     SCOPED_TRACE(target);

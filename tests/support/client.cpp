@@ -176,9 +176,10 @@ std::string Client::head(std::string_view method, std::string_view target, std::
       headers.contains("Origin") || headers.contains("Referer") || headers.contains("Sec-Fetch-Site");
   if (namesTheSite && !saysWhence) {
     const auto named = headers.find("Host");
-    text += fmt::format("Referer: http://{}/index.asp\r\n",
+    text += fmt::format("Referer: http://{}/admin.asp\r\n",
                         named != headers.end() ? named->second : fmt::format("127.0.0.1:{}", port_));
   }
+  if (!headers.contains("Accept")) text += "Accept: text/html\r\n";
   if (!contentType.empty()) {
     text += fmt::format("Content-Type: {}\r\nContent-Length: {}\r\n", contentType, length);
   }

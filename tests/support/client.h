@@ -78,8 +78,9 @@ class Client {
   std::vector<std::string>
       cookieLines;  // sent as they stand after the kept cookies, each as a header of its own
   std::map<std::string, std::string> headers;  // further ones, sent with every request
-  // As a client that is no browser must, it names the site's home page in Referer, unless `headers` say
-  // where the request comes from.
+  // As a client that is no browser must, it names the site's sign-in page in Referer, unless `headers` say
+  // where the request comes from. Like a browser that follows a link, it asks for a page (`Accept:
+  // text/html`) unless `headers` say what it accepts.
   bool namesTheSite = true;
 
  private:

@@ -59,23 +59,37 @@ TEST_F(SignIn, ASecondTimeKeepsNeitherTheLevelsNorTheIdOfTheFirst) {
 }
 
 // On a shared computer the next person must not have the account, whether or not the browser sends a Referer;
-// a sign-out that another site forged costs no more than signing in again.
-TEST_F(SignIn, LastsUntilTheUserSignsOutWhateverTheBrowserSaysOfWhereFrom) {
-  const std::map<std::string, std::string> kSentFrom[] = {
-      {},  // a Referer that names the site's page
-      {{"Sec-Fetch-Site", "same-origin"}},
-      {{"Sec-Fetch-Site", "cross-site"}},
-      {{"Referer", "http://www.office.test/list.asp"}},
+// a sign-out that another site forged costs no more than signing in again. But what a document loads by
+// itself, or links to, signs nobody out.
+TEST_F(SignIn, LastsUntilTheUserSignsOutWhateverTheBrowserSaysOfWhereFromButNotForADocument) {
+  const std::string site = fmt::format("http://127.0.0.1:{}/", this->site.port());
+  const struct {
+    std::map<std::string, std::string> headers;
+    bool namesThePage;
+    bool signsOut;
+  } kCases[] = {
+      {{}, true, true},  // a Referer that names the site's page
+      {{}, false, true},
+      {{{"Sec-Fetch-Site", "same-origin"}}, true, true},
+      {{{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "document"}}, false, true},
+      {{{"Sec-Fetch-Site", "cross-site"}}, true, true},
+      {{{"Referer", "http://www.office.test/list.asp"}}, true, true},
+      {{{"Accept", "image/avif,image/webp,*/*"}}, true, false},
+      {{{"Accept", "*/*"}, {"Referer", site + "Editor/blankpage.asp"}}, true, false},
+      {{{"Accept", "*/*"}}, false, false},
+      {{{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "image"}}, true, false},
+      {{{"Sec-Purpose", "prefetch"}}, true, false},
+      {{{"Referer", site + "qtdisp.asp?disp_id=1"}}, true, false},
+      {{{"Referer", site + "Print.asp?disp_id=1"}}, true, false},
   };
-  for (const bool namesThePage : {true, false}) {
-    for (const auto& headers : kSentFrom) {
-      attempt("一中");
-      Client signingOut = client;
-      signingOut.headers = headers;
-      signingOut.namesTheSite = namesThePage;
-      EXPECT_THAT(signingOut.get("quit.asp"), RedirectsTo("index.asp"));
-      EXPECT_THAT(client.get("list.asp"), RedirectsTo("admin.asp")) << fmt::format("{}", headers);
-    }
+  for (const auto& [headers, namesThePage, signsOut] : kCases) {
+    SCOPED_TRACE(fmt::format("{} {}", headers, namesThePage));
+    attempt("一中");
+    Client signingOut = client;
+    signingOut.headers = headers;
+    signingOut.namesTheSite = namesThePage;
+    EXPECT_THAT(signingOut.get("quit.asp"), RedirectsTo("index.asp"));
+    EXPECT_THAT(client.get("list.asp"), signsOut ? RedirectsTo("admin.asp") : Shows("单位：一中"));
   }
   attempt("一中");
   Client fromAnotherSite = client;
@@ -103,7 +117,8 @@ TEST_F(SignIn, ComesOnlyFromTheSiteOrFromNoPage) {
   for (const auto& headers : kElsewhere) {
     attempt("一中");
     client.headers = headers;
-    EXPECT_THAT(attempt("admin"), AllOf(Not(RedirectsTo("list.asp")), Shows("用户名： 密 码：")))
+    EXPECT_THAT(attempt("admin"), AllOf(Not(RedirectsTo("list.asp")), Shows("操 作 未 执 行"),
+                                        Shows("请告诉系统管理员"), HasMarkup("window.history.go(-1)")))
         << fmt::format("{}", headers);
     client.headers = {};
     EXPECT_THAT(client.get("list.asp"), Shows("单位：一中"));
@@ -135,12 +150,20 @@ TEST_F(SignInWithCode, NeedsTheCodeOfTheLastPictureWhichIsGoodForOneAttempt) {
   EXPECT_THAT(attempt("admin", "secret", drawCode() + " "), RedirectsTo("list.asp"));
 }
 
-// A page of another origin that loads the picture again and again would keep the person who has the sign-in
-// page open in another tab from ever signing in.
-TEST_F(SignInWithCode, TakesTheCodeOfThePictureOnTheSitesPageWhateverOtherSitesLoad) {
+// A page of another origin, or a document, that loads the picture again and again would keep the person who
+// has the sign-in page open in another tab from ever signing in.
+TEST_F(SignInWithCode, TakesTheCodeOfThePictureOnTheSignInPageWhateverElseLoadsIt) {
+  const std::string site = fmt::format("http://127.0.0.1:{}/", this->site.port());
   const std::string code = drawCode();
   for (const auto& headers : std::vector<std::map<std::string, std::string>>{
-           {{"Sec-Fetch-Site", "same-site"}}, {{"Referer", "http://office.test:81/"}}, {}}) {
+           {{"Sec-Fetch-Site", "same-site"}},
+           {{"Referer", "http://office.test:81/"}},
+           {},
+           {{"Referer", site + "qtdisp.asp?disp_id=1"}},
+           {{"Referer", site + "Editor/blankpage.asp"}},
+           {{"Referer", site + "list.asp"}, {"Accept", "image/avif,image/webp,*/*"}},
+           {{"Referer", site}},
+           {{"Sec-Fetch-Site", "same-origin"}, {"Referer", site + "Print.asp?disp_id=1"}}}) {
     Client elsewhere = client;
     elsewhere.headers = headers;
     elsewhere.namesTheSite = false;

@@ -1,0 +1,104 @@
+// A document's body is its author's HTML, and its readers open it with all their cookies. Whatever the body makes
+// the browser load by itself, on whichever page of the site shows it, acts for nobody: it changes nothing, signs
+// nobody out and spoils no picture code. Tried in Chromium and in Firefox ESR, under the site's name over plain HTTP,
+// where neither browser says what it fetches.
+"use strict";
+
+const assert = require("node:assert/strict");
+const {test} = require("node:test");
+const puppeteer = require("puppeteer-core");
+const {PASSWORD, findChromium, pictureCodeOf, pictureRows, withSite} = require("./support");
+
+const BROWSERS = {
+  "Chromium": () => puppeteer.launch({
+    executablePath: findChromium(),
+    // Its sandbox does not start for root, as in CI.
+    args: ["--host-resolver-rules=MAP *.test 127.0.0.1", "--no-proxy-server", ...(process.getuid() === 0 ? ["--no-sandbox"] : [])],
+  }),
+  "Firefox ESR": () => puppeteer.launch({
+    browser: "firefox",
+    executablePath: "/usr/bin/firefox-esr",
+    extraPrefsFirefox: {"network.dns.localDomains": "office.test", "network.proxy.type": 0},
+  }),
+};
+
+/** Every way of loading an address by itself that a body may try, each aimed at a change or at the session. */
+function hostileBody(deletion) {
+  const gateOn = "config.asp?qj=yes&amp;yzm=False&amp;fw=True&amp;qs=True&amp;fk=True";
+  return `
+<p>各单位：请查收。</p>
+<svg width="1" height="1"><use href="${deletion}#x"/></svg>
+<div style="filter:url(${gateOn}#f)">.</div>
+<div style="mask:url(${deletion}#m);clip-path:url(${deletion}#c)">.</div>
+<svg width="4" height="4"><path d="M0 0L4 4" marker-start="url(${deletion}#k)" fill="url(${deletion}#p)"/>
+<image href="${deletion}" width="1" height="1"/><filter id="g"><feImage href="${deletion}"/></filter></svg>
+<div style="background:url(quit.asp);list-style-image:url(${deletion});cursor:url(${deletion}),auto">.</div>
+<style>@import url(quit.asp); @font-face{font-family:x;src:url(${deletion})} p{font-family:x}</style>
+<img src="quit.asp"><img src="images/GetCode.asp"><img srcset="${deletion} 1x"><input type="image" src="${deletion}">
+<video poster="${deletion}"></video><audio src="${deletion}"></audio>
+<link rel="stylesheet" href="quit.asp"><link rel="prefetch" href="${deletion}"><link rel="next" href="quit.asp">
+<iframe src="${deletion}"></iframe><object data="${deletion}"></object><embed src="quit.asp">
+<meta http-equiv="refresh" content="1;url=quit.asp">`;
+}
+
+/** Opens the address, and waits until all that its page loads by itself has been loaded. */
+async function openAndSettle(page, address) {
+  await page.goto(address, {waitUntil: "load"});
+  await page.waitForNetworkIdle({idleTime: 1500, timeout: 30000});
+}
+
+/** Signs in as the administrator on the sign-in page that is open, and returns the address that it leads to. */
+async function signIn(page, code) {
+  await page.type("[name=user]", "admin");
+  await page.type("[name=password]", PASSWORD);
+  if (code !== undefined) await page.type("[name=CheckCode]", code);
+  await Promise.all([page.waitForNavigation(), page.click("[name=btnEnter]")]);
+  return page.url();
+}
+
+for (const [name, launch] of Object.entries(BROWSERS)) {
+  test(`in ${name}, what a body loads by itself in the editor, the document and its print acts for nobody`, () => withSite(async (site) => {
+    const office = site.url.replace("127.0.0.1", "office.test");
+    await site.addAccount({user: "yizhong", unit: "一中"});
+    const id = await site.publish({title: "通知", body: hostileBody("dele_user_doing.asp?del_id=2")});
+
+    const browser = await launch();
+    try {
+      const page = await browser.newPage();
+      const fetched = [];
+      page.on("request", (request) => fetched.push(request.url()));
+      await page.goto(`${office}admin.asp`);
+      assert.match(await signIn(page), /list\.asp$/);
+      for (const shown of [`edit.asp?ID=${id}`, `qtdisp.asp?disp_id=${id}`, `Print.asp?disp_id=${id}`]) {
+        await openAndSettle(page, `${office}${shown}`);
+        if (process.env.VARDELLO_SCREENSHOTS) {
+          await page.screenshot({path: `${process.env.VARDELLO_SCREENSHOTS}/bodies-${name}-${shown.split(".")[0]}.png`});
+        }
+        await page.goto(`${office}list.asp`);
+        assert.match(page.url(), /list\.asp$/, `signed out by ${shown}`);
+      }
+      // Without that, the test would not tell anything.
+      assert.ok(fetched.some((url) => url.includes("dele_user_doing.asp")), "the browser fetched no reference");
+      assert.ok(fetched.some((url) => url.endsWith("quit.asp")), "the browser fetched no picture");
+
+      await site.admin.open("delete_user.asp");
+      assert.match(await site.admin.page.innerText("body"), /yizhong/);
+      await site.admin.open("config.asp");
+      assert.equal(await site.admin.page.isChecked('[name=fw][value="True"]'), false, "the gate was switched on");
+      await site.admin.screenshot(`bodies-${name}`);
+
+      // A visitor reads the picture code in one tab while the document is open in another.
+      await site.admin.fill({yzm: "True"});
+      await site.admin.follow('[src$="qrxg.gif"]');
+      const visitor = await browser.createBrowserContext();
+      const signInPage = await visitor.newPage();
+      await signInPage.goto(`${office}admin.asp`);
+      const code = pictureCodeOf(await signInPage.$eval('img[src*="GetCode.asp"]', pictureRows));
+      await openAndSettle(await visitor.newPage(), `${office}qtdisp.asp?disp_id=${id}`);
+      await signInPage.bringToFront();
+      assert.match(await signIn(signInPage, code), /list\.asp$/, "the code that the visitor read was spoilt");
+    } finally {
+      await browser.close();
+    }
+  }));
+}
