@@ -206,6 +206,26 @@ async function front(t, site, policy) {
   return server.address().port;
 }
 
+test("a change refused for want of a Referer says what to do, and its button leads back to the form as it was left", (t) => withSite(async (site) => {
+  const frontPort = await front(t, site, "no-referrer");
+  const office = `http://office.test:${new URL(site.url).port}/`;
+  const clerk = await site.visitor();
+  clerk.tolerate(/status 403: .*edit_config\.asp/);
+  await clerk.open(`${office}admin.asp`);
+  await clerk.fill({user: "admin", password: PASSWORD});
+  await clerk.follow("[name=btnEnter]");
+
+  await clerk.open(`http://office.test:${frontPort}/edit_config.asp`);
+  await clerk.fill({bumeng: "写了很久的部门名称"});
+  await clerk.follow("[name=Submit]");
+  assert.match(await textOf(clerk), /操 作 未 执 行[^]*按“确定”回到原来的页面[^]*请告诉系统管理员/);
+  await clerk.screenshot("refused-change");
+  await clerk.follow("#gb");
+  assert.match(clerk.page.url(), /edit_config\.asp$/);
+  assert.equal(await clerk.page.inputValue("[name=bumeng]"), "写了很久的部门名称");
+  assert.doesNotMatch(await textOf(site.admin), /写了很久的部门名称/);
+}));
+
 test("under a stricter referrer policy a link in a document changes nothing, and signing out still signs out", (t) => withSite(async (site) => {
   await site.addAccount({user: "yizhong", unit: "一中"});
   const id = await site.publish({title: "通知", body: `<a href="dele_user_doing.asp?del_id=2">附件一</a>`});

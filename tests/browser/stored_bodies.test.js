@@ -1,7 +1,7 @@
 // A document's body is its author's HTML, and its readers open it with all their cookies. Whatever the body makes
 // the browser load by itself, on whichever page of the site shows it, acts for nobody: it changes nothing, signs
 // nobody out and spoils no picture code. Tried in Chromium and in Firefox ESR, under the site's name over plain HTTP,
-// where neither browser says what it fetches.
+// where neither browser says what it fetches. And what Firefox sends when it is set to send no Referer.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -15,10 +15,10 @@ const BROWSERS = {
     // Its sandbox does not start for root, as in CI.
     args: ["--host-resolver-rules=MAP *.test 127.0.0.1", "--no-proxy-server", ...(process.getuid() === 0 ? ["--no-sandbox"] : [])],
   }),
-  "Firefox ESR": () => puppeteer.launch({
+  "Firefox ESR": (prefs = {}) => puppeteer.launch({
     browser: "firefox",
     executablePath: "/usr/bin/firefox-esr",
-    extraPrefsFirefox: {"network.dns.localDomains": "office.test", "network.proxy.type": 0},
+    extraPrefsFirefox: {"network.dns.localDomains": "office.test", "network.proxy.type": 0, ...prefs},
   }),
 };
 
@@ -102,3 +102,18 @@ for (const [name, launch] of Object.entries(BROWSERS)) {
     }
   }));
 }
+
+// Set to send no Referer at all, Firefox names the origin of a form as "null", as a page that hides its address does.
+// Such a sign-in cannot be told from a forged one, so it is refused, but the box says why.
+test("in Firefox ESR sending no Referer, a sign-in is refused with the box that says why", () => withSite(async (site) => {
+  const browser = await BROWSERS["Firefox ESR"]({"network.http.referer.defaultPolicy": 0});
+  try {
+    const page = await browser.newPage();
+    await page.goto(`${site.url.replace("127.0.0.1", "office.test")}admin.asp`);
+    assert.match(await signIn(page), /admin\.asp$/);
+    const text = await page.$eval("body", (body) => body.innerText);
+    assert.match(text, /操 作 未 执 行[^]*请告诉系统管理员[^]*来源网址/);
+  } finally {
+    await browser.close();
+  }
+}));
