@@ -67,16 +67,15 @@ test("units find a document, read it, sign for it and feed back", () => withSite
   await reading.click("#t1");
   assert.equal(await send(unit, reading, "form1", {用户名: "first", 签收人: "张三"}), SIGNED);
 
-  // A mistyped password must not cost the unit its text.
+  // A mistyped password must not cost the unit its text, nor fold the form away.
   await reading.click("#t2");
   const feedback = {用户名: "first", 反馈人: "李四", 反馈内容: "我校派两人参加。"};
   assert.match(await send(unit, reading, "formfk", {...feedback, 密码: "wrong"}), /密码错误/);
   await eventually(async () => assert.equal(await reading.inputValue("[name=反馈内容]"), feedback.反馈内容));
+  assert.ok(await reading.isVisible("#c2"));
   // Nor a text longer than a stranger may send.
   unit.tolerate(/status 413: .*fk\.asp/);
-  await reading.click("#t2");
   assert.equal(await send(unit, reading, "formfk", {...feedback, 反馈内容: "长".repeat(200_000)}), "提交的内容过大。");
-  await reading.click("#t2");
   assert.equal(await send(unit, reading, "formfk", feedback), "您的反馈已经成功记录，请等待审核！");
   await reading.click("#t1");
   await reading.click("#t2");
@@ -118,6 +117,31 @@ test("with two documents open, a unit signs for the one in whose window it signs
     assert.match(await textOf(unit.page), state);
   }
 }));
+
+for (const backForwardCache of [false, true]) {
+  test(`a refused sign-for leaves its form in sight as it was filled in (page kept alive: ${backForwardCache})`, () =>
+    withSite(async (site) => {
+      await addSchools(site);
+      await site.publish({title: "甲文"});
+      const unit = await site.visitor();
+      await unit.open("");
+      const reading = await unit.openInNewWindow("text=甲文");
+      await reading.click("#t1");
+      for (const [name, value] of Object.entries({用户名: "first", 密码: "wrong", 签收人: "张三"})) {
+        await reading.fill(`[name=form1] [name=${name}]`, value);
+      }
+      // Not by send(): a page that the browser kept alive comes back without a load.
+      await reading.click("[name=form1] [name=btnEnter]");
+      assert.match(await unit.nextAlert(), /密码错误/);
+      await eventually(async () => assert.deepEqual(await reading.evaluate(() => [
+        /qtdisp/.test(location.href) && document.readyState,
+        getComputedStyle(document.getElementById("c1")).display,
+        document.form1.用户名.value,
+        document.form1.签收人.value,
+      ]), ["complete", "block", "first", "张三"]));
+      assert.equal(await send(unit, reading, "form1", {用户名: "first", 签收人: "张三"}), SIGNED);
+    }, {backForwardCache}));
+}
 
 test("a signer's name is two to four Chinese characters, and an input method can spell them", () => withSite(async (site) => {
   const unit = await site.visitor();

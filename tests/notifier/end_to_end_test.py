@@ -155,8 +155,17 @@ class Day(unittest.TestCase):
     def sign_for_it(self):
         self.tindrel.click(DOCUMENT, "#t1 img")
         self.tindrel.type(DOCUMENT, "[name=用户名]", "yizhong")
-        self.tindrel.type(DOCUMENT, "[name=密码]", "secret")
+        self.tindrel.type(DOCUMENT, "[name=密码]", "mistyped")
         self.tindrel.evaluate(DOCUMENT, "document.form1.签收人.value = '王芳'")  # No input method runs here.
+        self.tindrel.click(DOCUMENT, "[name=btnEnter]")
+        self.tindrel.confirm_box(PAGE_ALERT, "密码错误")
+        # The refusal goes back to the document, which must show the form as the unit left it.
+        form = ("location.pathname == '/qtdisp.asp' && document.readyState == 'complete' && [getComputedStyle("
+                "document.getElementById('c1')).display, document.form1.用户名.value, document.form1.签收人.value]")
+        self.assertEqual(wait_for("the document again", lambda: self.tindrel.evaluate(DOCUMENT, form)),
+                         ["block", "yizhong", "王芳"])
+        self.tindrel.evaluate(DOCUMENT, "document.form1.密码.value = ''")  # Browsers differ on keeping it.
+        self.tindrel.type(DOCUMENT, "[name=密码]", "secret")
         self.tindrel.click(DOCUMENT, "[name=btnEnter]")
         self.tindrel.confirm_box(PAGE_ALERT, "您已成功签收本公文！")
         self.screen.press(DOCUMENT, "alt+F4")
