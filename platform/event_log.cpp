@@ -28,9 +28,7 @@ void TallyingLog::record(Cause cause, std::string_view client, std::string_view 
       return;
     }
     if (tallies_.size() >= kMostTallies) {
-      if (!others_)
-        begin(
-            others_.emplace(Tally{.client = "", .entry = "failures of clients for whom no tally was free"}));
+      if (!others_) begin(others_.emplace(Tally{.entry = "failures of clients for whom no tally was free"}));
       ++others_->more;
       return;
     }

@@ -83,8 +83,9 @@ TEST_F(TallyingLogTest, CountsEachClientAndKindApartAndTheServersOwnNotAtAll) {
 
 TEST_F(TallyingLogTest, ACrowdOfClientsFillsTheTalliesAndTheRestCountTogether) {
   const auto crowd = [&](int size) {
-    for (int i = 0; i < size; ++i)
+    for (int i = 0; i < size; ++i) {
       log.record(Cause::kClient, fmt::format("fd00:{:x}::/64", i), "10001 bad value");
+    }
   };
   crowd(TallyingLog::kMostTallies + 5000);
   EXPECT_EQ(taken().size(), TallyingLog::kMostTallies);
