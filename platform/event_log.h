@@ -33,9 +33,6 @@ class EventLog {
   // IPv6 /64), or empty when no request did. An entry of a client's names its kind: it holds nothing that
   // varies from one request to the next, such as a value that was sent, so that like ones count together.
   virtual void record(Cause cause, std::string_view client, std::string_view entry) = 0;
-
-  // The server's own, met by no request.
-  void error(std::string_view entry) { record(Cause::kServer, {}, entry); }
 };
 
 // One line of the log: the local time, the client ("-" for none) and the entry, whose control characters
