@@ -58,10 +58,11 @@ void warnOfUnlistedProxy(std::string_view peer, const Fields& headers,
                          const std::vector<std::string>& proxies, EventLog& log) {
   static std::atomic<bool> warned = false;
   if (!headers.find("X-Forwarded-Proto") || isTrustedProxy(peer, proxies) || warned.exchange(true)) return;
-  log.error(
-      fmt::format("{} sent X-Forwarded-Proto but is not listed in ProxyAddresses, so its forwarded headers "
-                  "are ignored. If it is the site's proxy, add it to ProxyAddresses in vardello.ini.",
-                  peer));
+  // The line begins with the peer, as the client that it is about.
+  log.record(
+      EventLog::Cause::kServer, peer,
+      "sent X-Forwarded-Proto but is not listed in ProxyAddresses, so its forwarded headers are ignored. "
+      "If it is the site's proxy, add it to ProxyAddresses in vardello.ini.");
 }
 
 std::string clientAddress(const std::string& peer, std::string_view forwardedFor,

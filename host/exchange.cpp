@@ -156,7 +156,8 @@ void Exchange::readHeaders() {
   warnOfUnlistedProxy(request_.REMOTE_ADDR, request_.headers, proxies, site_.server.log);
   request_.REMOTE_HOST = clientAddress(request_.REMOTE_ADDR, request_.header("X-Forwarded-For"), proxies);
   request_.origin = siteOrigin(request_.headers, isTrustedProxy(request_.REMOTE_ADDR, proxies));
-  if (!isTrustedProxy(request_.REMOTE_HOST, proxies)) client_ = clientOf(request_.REMOTE_HOST);
+  request_.client = clientOf(request_.REMOTE_HOST);
+  if (!isTrustedProxy(request_.REMOTE_HOST, proxies)) client_ = request_.client;
 }
 
 MemoryBudget& Exchange::memory() const {

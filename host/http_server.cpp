@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "host/client_address.h"
 #include "host/exchange.h"
 
 namespace vardello {
@@ -220,7 +221,11 @@ MHD_Result HttpServer::onProgress(void* self, MHD_Connection* connection, const 
     return static_cast<Exchange*>(*exchange)->proceed(method, {bytes, std::exchange(*size, 0)}) ? MHD_YES
                                                                                                 : MHD_NO;
   } catch (const std::exception& error) {
-    static_cast<HttpServer*>(self)->site_.server.log.error(fmt::format("request dropped: {}", error.what()));
+    // Nothing that a client sends is to throw here: this is the server's own fault.
+    const auto* const peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    static_cast<HttpServer*>(self)->site_.server.log.record(EventLog::Cause::kServer,
+                                                            clientOf(addressText(*peer->client_addr)),
+                                                            fmt::format("request dropped: {}", error.what()));
     return MHD_NO;
   }
 }

@@ -66,7 +66,7 @@ void serve(const std::filesystem::path& data, std::string_view address) {
   const Folders folders{
       .program = program, .site = program / "site", .data = std::filesystem::absolute(data)};
   const SystemClock clock;
-  StandardErrorLog log;
+  StandardErrorLog log(clock);
   const auto pages = loadPageComponent(program / "KAVO_RT.so");
   Site site(prepareDataFolder(folders), folders, clock, log, *pages);
   for (const auto& line : pages->start(site.server, firstPassword())) say(line);
@@ -105,7 +105,9 @@ int main(int argc, char** argv) {
   try {
     return vardello::run(argc, argv);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "vardello: %s\n", error.what());
+    const std::string line =
+        vardello::logLine(vardello::SystemClock().now(), {}, fmt::format("vardello: {}", error.what()));
+    std::fprintf(stderr, "%s\n", line.c_str());
     return EXIT_FAILURE;
   }
 }

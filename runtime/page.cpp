@@ -86,7 +86,10 @@ void Page::reportFailure(std::string_view routineName, int number, std::string_v
   if (!hasFailed_) response.status = status;
   hasFailed_ = true;
   const std::string where = fmt::format("{}.{}", pageName(path_), routineName);
-  server.log.error(fmt::format("{} {} LINE #{} Routine : {}", number, logged, line, where));
+  // A value that is none, or a row that is not there, is the client's doing, and it may ask for as many.
+  const bool clientCaused = status == Response::Status::BadRequest || status == Response::Status::NotFound;
+  server.log.record(clientCaused ? EventLog::Cause::kClient : EventLog::Cause::kServer, request.client,
+                    fmt::format("{} {} LINE #{} Routine : {}", number, logged, line, where));
   write(" Error {} LINE{} Routine : {}", shown, line, where);
 }
 

@@ -301,7 +301,8 @@ TEST(UnlistedProxy, IsNamedInTheLogOnceWithTheSettingToList) {
 
   forwardFrom("127.0.0.3");
   forwardFrom("127.0.0.4");
-  EXPECT_THAT(server.errors(), ::testing::MatchesRegex("[^\n]*127\\.0\\.0\\.3[^\n]*ProxyAddresses[^\n]*\n"));
+  EXPECT_THAT(server.errors(),
+              ::testing::MatchesRegex("[0-9: -]+ 127\\.0\\.0\\.3 sent [^\n]*ProxyAddresses[^\n]*\n"));
 }
 
 // The gate's refusal names the address that the host has made out.

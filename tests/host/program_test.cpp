@@ -11,6 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Each line of the log begins with the local time.
+const std::string kTime = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}";
+
 struct Program : ::testing::Test {
   static Reply signIn(Client&& client, const std::string& password) {
     return client.post("admin.asp", {{"user", "admin"}, {"password", password}});
@@ -19,7 +22,8 @@ struct Program : ::testing::Test {
   static void expectRefusal(ServerProcess&& server, const std::string& reason) {
     ASSERT_EQ(server.port(), 0) << reason;
     EXPECT_EQ(server.exitCode(), 1);
-    EXPECT_THAT(server.errors(), AllOf(::testing::MatchesRegex("vardello: [^\n]+\n"), HasSubstr(reason)));
+    EXPECT_THAT(server.errors(),
+                AllOf(::testing::MatchesRegex(kTime + " - vardello: [^\n]+\n"), HasSubstr(reason)));
   }
 
   TemporaryFolder folder;
@@ -136,7 +140,8 @@ TEST_F(Program, LogsAFailureAsOneLineWithoutSecretsAndShowsNoPath) {
   runSql(databaseIn(data), "DROP TABLE user");
   EXPECT_THAT(signIn(server.visitor(), "secret"), HasErrorLine());
   EXPECT_THAT(server.errors(),
-              ::testing::MatchesRegex("1 no such table: user LINE #[0-9]+ Routine : admin.I_init\n"));
+              ::testing::MatchesRegex(
+                  kTime + " 127.0.0.1 1 no such table: user LINE #[0-9]+ Routine : admin.I_init\n"));
 
   fs::remove_all(data / "Database");
   EXPECT_THAT(server.visitor().get("index.asp"), AllOf(HasErrorLine(), Not(HasMarkup(folder.path()))));

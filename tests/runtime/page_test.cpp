@@ -1,6 +1,8 @@
 // The life cycle of a page, and the pieces that every page is made of.
 #include "runtime/page.h"
 
+#include <ranges>
+
 #include "platform/text.h"
 #include "records/name_lists.h"
 #include "runtime/numbers.h"
@@ -74,35 +76,53 @@ TEST_F(PageRuntime, AFailureInTheBodyEndsThePageWithTheErrorLine) {
               ElementsAre(fmt::format("-7 a < b LINE #{} Routine : config.I_init", line)));
 }
 
-// A script cannot read the error line, so the status says that a step failed, and whose fault it was.
+// A script cannot read the error line, so the status says that a step failed, and whose fault it was. The log
+// counts what the client caused, and writes each of the server's own.
 TEST_F(PageRuntime, TheFirstErrorLineSetsTheStatusOfItsKind) {
+  using Cause = EventLog::Cause;
+  request.client = "127.0.0.9";
   const auto systemCall = [](int error) {
     return [error] {
       errno = error;
       throw Failure::ofSystemCall();
     };
   };
+  // The causes of the lines that the steps log, and the answer's status.
+  const auto runLogging = [&](const Steps& steps) {
+    const auto before = site.log.logged().size();
+    const int status = run(steps).status;
+    std::vector<Cause> causes;
+    const auto logged = site.log.logged();
+    for (const auto& [cause, client, entry] : logged | std::views::drop(before)) {
+      EXPECT_EQ(client, "127.0.0.9") << entry;
+      causes.push_back(cause);
+    }
+    return std::pair(status, causes);
+  };
   const struct {
     const char* kind;
     std::function<void()> failure;
     int status;
+    std::vector<Cause> causes;
   } kCases[] = {
-      {"none", [] {}, 200},
-      {"a value that is none", [] { wholeNumber("x"); }, 400},
-      {"a row that is not there", [] { throw Failure::ofMissingRow(); }, 404},
-      {"a full disk", systemCall(ENOSPC), 507},
-      {"a quota spent", systemCall(EDQUOT), 507},
-      {"a file that may not be written", systemCall(EACCES), 500},  // its number is SQLite's for a full disk
-      {"a library's", [] { throw std::length_error("x"); }, 500},
+      {"none", [] {}, 200, {}},
+      {"a value that is none", [] { wholeNumber("x"); }, 400, {Cause::kClient}},
+      {"a row that is not there", [] { throw Failure::ofMissingRow(); }, 404, {Cause::kClient}},
+      {"a full disk", systemCall(ENOSPC), 507, {Cause::kServer}},
+      {"a quota spent", systemCall(EDQUOT), 507, {Cause::kServer}},
+      // Its number is SQLite's for a full disk.
+      {"a file that may not be written", systemCall(EACCES), 500, {Cause::kServer}},
+      {"a library's", [] { throw std::length_error("x"); }, 500, {Cause::kServer}},
   };
-  for (const auto& [kind, failure, status] : kCases) {
-    EXPECT_EQ(run([&failure = failure](Page&) { failure(); }).status, status) << kind;
+  for (const auto& [kind, failure, status, causes] : kCases) {
+    EXPECT_EQ(runLogging([&failure = failure](Page&) { failure(); }), std::pair(status, causes)) << kind;
   }
-  const Reply twice = run([](Page& page) {
+  // Each line keeps its own cause, whatever the status.
+  const auto twice = runLogging([](Page& page) {
     page.routine("title", [] { throw Failure::ofMissingRow(); });
     throw std::length_error("x");
   });
-  EXPECT_EQ(twice.status, 404);
+  EXPECT_EQ(twice, std::pair(404, std::vector{Cause::kClient, Cause::kServer}));
 
   // As the database meets a disk without room.
   const Reply full = run([](Page& page) {

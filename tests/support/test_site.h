@@ -22,20 +22,32 @@ class TestClock final : public Clock {
   std::atomic<std::chrono::seconds> passed_{std::chrono::seconds(0)};
 };
 
+// Keeps every entry, as it was given.
 class TestLog final : public EventLog {
  public:
-  void error(std::string_view entry) override {
+  struct Logged {
+    Cause cause;
+    std::string client;
+    std::string entry;
+  };
+
+  void record(Cause cause, std::string_view client, std::string_view entry) override {
     const std::lock_guard lock(mutex_);
-    entries_.emplace_back(entry);
+    logged_.push_back({cause, std::string(client), std::string(entry)});
+  }
+  std::vector<Logged> logged() const {
+    const std::lock_guard lock(mutex_);
+    return logged_;
   }
   std::vector<std::string> entries() const {
-    const std::lock_guard lock(mutex_);
-    return entries_;
+    std::vector<std::string> entries;
+    for (const Logged& one : logged()) entries.push_back(one.entry);
+    return entries;
   }
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::string> entries_;
+  std::vector<Logged> logged_;
 };
 
 // A document as the publishing form would post it.
