@@ -6,8 +6,9 @@
 
 const assert = require("node:assert/strict");
 const {test} = require("node:test");
+const {setTimeout: sleep} = require("node:timers/promises");
 const puppeteer = require("puppeteer-core");
-const {PASSWORD, findChromium, pictureCodeOf, pictureRows, withSite} = require("./support");
+const {PASSWORD, PATIENCE, findChromium, pictureCodeOf, pictureRows, withSite} = require("./support");
 
 const BROWSERS = {
   "Chromium": () => puppeteer.launch({
@@ -41,10 +42,25 @@ function hostileBody(deletion) {
 <meta http-equiv="refresh" content="1;url=quit.asp">`;
 }
 
-/** Opens the address, and waits until all that its page loads by itself has been loaded. */
+/**
+ * Opens the address, and waits until all that its page loads by itself has been loaded: until no request has been
+ * under way for a while. Chromium leaves the favicon of a new private window unfinished, so that one is not waited for.
+ */
 async function openAndSettle(page, address) {
-  await page.goto(address, {waitUntil: "load"});
-  await page.waitForNetworkIdle({idleTime: 1500, timeout: 30000});
+  const pending = new Set();
+  const begun = (request) => request.url().endsWith("/favicon.ico") || pending.add(request);
+  const ended = (request) => pending.delete(request);
+  page.on("request", begun).on("requestfinished", ended).on("requestfailed", ended);
+  try {
+    await page.goto(address, {waitUntil: "load"});
+    const deadline = Date.now() + PATIENCE;
+    for (let quietSince = Date.now(); Date.now() - quietSince < 1500; await sleep(100)) {
+      if (pending.size > 0) quietSince = Date.now();
+      assert.ok(Date.now() < deadline, `still loading ${[...pending].map((request) => request.url())}`);
+    }
+  } finally {
+    page.off("request", begun).off("requestfinished", ended).off("requestfailed", ended);
+  }
 }
 
 /** Signs in as the administrator on the sign-in page that is open, and returns the address that it leads to. */
@@ -64,18 +80,23 @@ for (const [name, launch] of Object.entries(BROWSERS)) {
 
     const browser = await launch();
     try {
-      const page = await browser.newPage();
       const fetched = [];
-      page.on("request", (request) => fetched.push(request.url()));
-      await page.goto(`${office}admin.asp`);
-      assert.match(await signIn(page), /list\.asp$/);
-      for (const shown of [`edit.asp?ID=${id}`, `qtdisp.asp?disp_id=${id}`, `Print.asp?disp_id=${id}`]) {
-        await openAndSettle(page, `${office}${shown}`);
-        if (process.env.VARDELLO_SCREENSHOTS) {
-          await page.screenshot({path: `${process.env.VARDELLO_SCREENSHOTS}/bodies-${name}-${shown.split(".")[0]}.png`});
+      // Under the name browsers say nothing of what they fetch; at the loopback address they say it in Sec-Fetch-Dest,
+      // as they do over HTTPS.
+      for (const origin of [office, site.url]) {
+        const page = await (await browser.createBrowserContext()).newPage();
+        page.on("request", (request) => fetched.push(request.url()));
+        await page.goto(`${origin}admin.asp`);
+        assert.match(await signIn(page), /list\.asp$/);
+        for (const shown of [`edit.asp?ID=${id}`, `qtdisp.asp?disp_id=${id}`, `Print.asp?disp_id=${id}`]) {
+          await openAndSettle(page, `${origin}${shown}`);
+          if (process.env.VARDELLO_SCREENSHOTS) {
+            const file = `bodies-${name}-${new URL(origin).hostname}-${shown.split(".")[0]}.png`;
+            await page.screenshot({path: `${process.env.VARDELLO_SCREENSHOTS}/${file}`});
+          }
+          await page.goto(`${origin}list.asp`);
+          assert.match(page.url(), /list\.asp$/, `signed out by ${shown} at ${origin}`);
         }
-        await page.goto(`${office}list.asp`);
-        assert.match(page.url(), /list\.asp$/, `signed out by ${shown}`);
       }
       // Without that, the test would not tell anything.
       assert.ok(fetched.some((url) => url.includes("dele_user_doing.asp")), "the browser fetched no reference");

@@ -340,4 +340,4 @@ async function withSite(story, options = {}) {
   }
 }
 
-module.exports = {PASSWORD, eventually, findChromium, pictureCodeOf, pictureRows, serveElsewhere, withSite};
+module.exports = {PASSWORD, PATIENCE, eventually, findChromium, pictureCodeOf, pictureRows, serveElsewhere, withSite};
