@@ -107,9 +107,9 @@ std::string explanation(Status status, const Request& request) {
 
 }  // namespace
 
-bool Exchange::proceed(std::string_view method, std::string_view bytes) {
+bool Exchange::proceed(std::string_view method, std::string_view version, std::string_view bytes) {
   if (answered_) return true;
-  if (!session_) return begin(method);
+  if (!session_) return begin(method, version);
   if (!bytes.empty()) {
     if (body_) body_->add(bytes);
     return body_ && !body_->isRunaway();
@@ -118,7 +118,7 @@ bool Exchange::proceed(std::string_view method, std::string_view bytes) {
   return body_ && body_->refusal() ? refuse(*body_->refusal()) : answer();
 }
 
-bool Exchange::begin(std::string_view method) {
+bool Exchange::begin(std::string_view method, std::string_view) {
   if (method != "GET" && method != "HEAD" && method != "POST") return refuse(Status::MethodNotAllowed);
   if (!readTarget()) return refuse(Status::BadRequest);
   readHeaders();
