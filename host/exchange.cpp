@@ -140,7 +140,7 @@ bool Exchange::begin(std::string_view method, std::string_view version) {
                     .fileBytes = site_.server.settings.uploadLimitBytes()};
   if (site_.pages.wantsUpload(request_, *session_)) limits.uploadFolder = site_.server.folders.uploads();
   body_.emplace(connection_, request_, std::move(limits), memory(), client_);
-  return body_->refusal() ? refuse(*body_->refusal()) : true;
+  return body_->isRefusedAtOnce() ? refuse(*body_->refusal()) : true;
 }
 
 bool Exchange::readTarget() {
