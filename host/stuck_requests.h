@@ -48,7 +48,6 @@ class StuckRequests {
   struct Read {               // what the kernel tells of a socket
     std::uint64_t bytes = 0;  // that the daemon has taken
     bool waiting = false;     // bytes, or the client's end, that it has not taken
-    bool operator==(const Read&) const = default;
   };
   struct Watched {
     MHD_Connection* connection;
