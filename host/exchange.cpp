@@ -62,6 +62,15 @@ class BuildingRoom final : public AnswerRoom {
   bool large_ = false;
 };
 
+// A header that names the site or where the request comes from is read as one address; sent twice, it
+// would be read as both joined, or as whichever one a reader takes. HTTP/1.1 asks a client to name the site.
+bool namesOneSite(const Request& request, std::string_view version) {
+  for (const char* name : {"Host", "Referer", "Origin"}) {
+    if (request.headers.all(name).size() > 1) return false;
+  }
+  return version == MHD_HTTP_VERSION_1_0 || request.headers.find("Host");
+}
+
 // A proxy that found the body's end elsewhere would pass on a request hidden in it, with a forged address.
 bool hasClearLength(const Request& request) {
   const auto lengths = request.headers.all("Content-Length").size();
@@ -107,9 +116,9 @@ std::string explanation(Status status, const Request& request) {
 
 }  // namespace
 
-bool Exchange::proceed(std::string_view method, std::string_view bytes) {
+bool Exchange::proceed(std::string_view method, std::string_view version, std::string_view bytes) {
   if (answered_) return true;
-  if (!session_) return begin(method);
+  if (!session_) return begin(method, version);
   if (!bytes.empty()) {
     if (body_) body_->add(bytes);
     return body_ && !body_->isRunaway();
@@ -118,11 +127,11 @@ bool Exchange::proceed(std::string_view method, std::string_view bytes) {
   return body_ && body_->refusal() ? refuse(*body_->refusal()) : answer();
 }
 
-bool Exchange::begin(std::string_view method) {
+bool Exchange::begin(std::string_view method, std::string_view version) {
   if (method != "GET" && method != "HEAD" && method != "POST") return refuse(Status::MethodNotAllowed);
   if (!readTarget()) return refuse(Status::BadRequest);
   readHeaders();
-  if (!hasClearLength(request_)) return refuse(Status::BadRequest);
+  if (!namesOneSite(request_, version) || !hasClearLength(request_)) return refuse(Status::BadRequest);
   if (!answersTo(request_.origin, site_.server.settings.HostNames)) return refuse(Status::MisdirectedRequest);
   session_.emplace(site_.sessions, request_);
   if (method != "POST") return true;
@@ -131,7 +140,7 @@ bool Exchange::begin(std::string_view method) {
                     .fileBytes = site_.server.settings.uploadLimitBytes()};
   if (site_.pages.wantsUpload(request_, *session_)) limits.uploadFolder = site_.server.folders.uploads();
   body_.emplace(connection_, request_, std::move(limits), memory(), client_);
-  return body_->refusal() ? refuse(*body_->refusal()) : true;
+  return body_->isRefusedAtOnce() ? refuse(*body_->refusal()) : true;
 }
 
 bool Exchange::readTarget() {

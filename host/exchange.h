@@ -19,10 +19,13 @@ class Exchange {
 
   // Called when the headers have arrived, then with each piece of the body, then once with nothing. False
   // when the connection is to be closed.
-  bool proceed(std::string_view method, std::string_view bytes);
+  bool proceed(std::string_view method, std::string_view version, std::string_view bytes);
+
+  // Whether `proceed` has been called.
+  bool hasBegun() const { return session_ || answered_; }
 
  private:
-  bool begin(std::string_view method);
+  bool begin(std::string_view method, std::string_view version);
   bool readTarget();
   void readHeaders();
   MemoryBudget& memory() const;

@@ -28,7 +28,8 @@ struct ClientPatience {
 // Each thread has a daemon of its own, whose sockets it waits for itself: libmicrohttpd's own threads, having
 // read a full batch of a daemon's events, wait again with the whole timeout before they serve the batch, so
 // when just a batch's worth of requests come together, they wait for the next event on that thread, up to
-// the minute of silence. Asked only to serve what is ready, a daemon never waits.
+// the minute of silence. Asked only to serve what is ready, a daemon never waits; nor is a thread kept busy
+// by a connection that its daemon can get no further with (see StuckRequests).
 class HttpServer {
  public:
   HttpServer(Site& site, Listener listener, ClientPatience patience = {});
@@ -52,7 +53,7 @@ class HttpServer {
                            MHD_ConnectionNotificationCode code);
   static void* onRequestLine(void* self, const char* target, MHD_Connection* connection);
   static MHD_Result onProgress(void* self, MHD_Connection* connection, const char*, const char* method,
-                               const char*, const char* bytes, std::size_t* size, void** exchange);
+                               const char* version, const char* bytes, std::size_t* size, void** exchange);
   static void onCompleted(void* self, MHD_Connection* connection, void** exchange,
                           MHD_RequestTerminationCode);
   void serve(MHD_Daemon& daemon) const;

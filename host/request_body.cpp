@@ -36,17 +36,28 @@ RequestBody::RequestBody(MHD_Connection& connection, Request& request, BodyLimit
     : request_(request),
       limits_(std::move(limits)),
       memory_(memory, std::move(client)),
+      announced_(std::max<std::int64_t>(parseInteger(request.header("Content-Length")).value_or(0), 0)),
+      waitsForLeave_(equalIgnoringCase(request.header("Expect"), "100-continue")),
       fixed_(headerBytes(connection)) {
   if (hasContentType(request, "multipart/form-data")) {
     multipart_.reset(MHD_create_post_processor(&connection, kMultipartBufferBytes, onPart, this));
     if (!multipart_) refusal_ = Response::Status::BadRequest;
     fixed_ += kMultipartBufferBytes + kMultipartParserBytes;
   }
+  most_ = mostBytes();
   if (!memory_.resize(held())) refusal_ = Response::Status::Busy;
-  const auto announced = parseInteger(request.header("Content-Length")).value_or(0);
-  if (announced > 0 && static_cast<std::uint64_t>(announced) > mostBytes()) {
-    refusal_ = Response::Status::TooLarge;
+  if (announced_ > most_) refusal_ = Response::Status::TooLarge;
+  if (refusal_) {
+    // Whatever of the body still comes is thrown away, and holds nothing.
+    multipart_.reset();
+    fixed_ = 0;
+    memory_.resize(0);
   }
+}
+
+bool RequestBody::isRefusedAtOnce() const {
+  return refusal_ &&
+         (refusal_ != Response::Status::TooLarge || waitsForLeave_ || announced_ > runawayBytes());
 }
 
 std::uint64_t RequestBody::mostBytes() const {
@@ -59,7 +70,7 @@ std::uint64_t RequestBody::mostBytes() const {
 
 void RequestBody::add(std::string_view bytes) {
   received_ += bytes.size();
-  if (received_ > mostBytes()) refusal_ = Response::Status::TooLarge;
+  if (received_ > most_) refusal_ = Response::Status::TooLarge;
   if (refusal_) return;
   if (!multipart_) {
     urlEncoded_ += bytes;

@@ -35,10 +35,18 @@ class RequestBody {
   // Set as soon as it is clear that no page can be run for this request.
   std::optional<Response::Status> refusal() const { return refusal_; }
 
+  // Whether a body refused before it has come is to be refused at once, rather than read and thrown away
+  // first. A client that sends a body may read no answer before it has sent it all: a proxy such as nginx
+  // shows its own error page in place of the site's when the server answers and closes first. So a body
+  // that is too large is read to its end, unless its length is runaway, or its client waits for leave to
+  // send it. Any other refusal comes at once, since it must come even when the body never does.
+  bool isRefusedAtOnce() const;
+
   // Whether the client keeps sending far beyond what could be accepted.
-  bool isRunaway() const { return received_ > 2 * (limits_.formBytes + limits_.fileBytes) && refusal_; }
+  bool isRunaway() const { return received_ > runawayBytes() && refusal_; }
 
  private:
+  std::uint64_t runawayBytes() const { return 2 * (limits_.formBytes + limits_.fileBytes); }
   static MHD_Result onPart(void* self, MHD_ValueKind, const char* name, const char* fileName, const char*,
                            const char*, const char* data, std::uint64_t offset, std::size_t size);
   void addToField(std::string_view name, bool begins, std::string_view bytes);
@@ -50,6 +58,9 @@ class RequestBody {
   const BodyLimits limits_;
   MemoryBudget::Share memory_;
   std::optional<Response::Status> refusal_;
+  std::uint64_t announced_;  // in Content-Length; 0 when unknown
+  bool waitsForLeave_;       // to send the body, with "Expect: 100-continue"
+  std::uint64_t most_ = 0;   // of the body, from `mostBytes`
   std::uint64_t received_ = 0;
   std::uint64_t kept_ = 0;
   std::uint64_t fixed_;  // held for as long as the body is read: the headers, and the parser

@@ -136,6 +136,40 @@ TEST_F(Http, RefusesOversizedAndMalformedRequestsAndServesTheNext) {
   EXPECT_EQ(site.visitor().get("admin.asp").status, 200);
 }
 
+// What names the site and where a request comes from is read as one address, so a request that says it twice
+// or, in HTTP/1.1, not at all is refused before any page runs for it.
+TEST_F(Http, RefusesARequestThatNamesTheSiteOrItsSourceTwiceOrNotAtAll) {
+  Client admin = site.signIn("admin");
+  const std::string address = fmt::format("127.0.0.1:{}", site.port());
+  const std::string form = "bumeng=甲";
+  const std::string head = admin.head("POST", "edit_config.asp", kFormType, form.size());
+  const std::string line = head.substr(0, head.find("\r\n") + 2);
+  const std::string headers = head.substr(line.size(), head.size() - line.size() - 2);
+  const std::string host = fmt::format("Host: {}\r\n", address);
+  const std::string withoutHost =
+      headers.substr(0, headers.find(host)) + headers.substr(headers.find(host) + host.size());
+  const struct {
+    const char* kind;
+    std::string request;
+    ::testing::Matcher<int> status;
+    bool changes = false;
+  } kCases[] = {
+      {"once each", line + headers, 200, true},
+      {"two Referers", line + headers + "Referer: http://evil.test/x\r\n", 400},
+      {"two Hosts", line + headers + "Host: evil.test\r\n", 400},
+      {"two Origins",
+       fmt::format("{}{}Origin: http://{}\r\nOrigin: http://evil.test\r\n", line, headers, address), 400},
+      {"no Host", line + withoutHost, 400},
+      {"no Host, in HTTP/1.0", "POST /edit_config.asp HTTP/1.0\r\n" + withoutHost, ::testing::Ne(400)},
+  };
+  for (const auto& [kind, request, status, changes] : kCases) {
+    SCOPED_TRACE(kind);
+    site.sql("DELETE FROM bumeng");
+    EXPECT_THAT(sendRaw(request + "\r\n" + form).status, status);
+    EXPECT_EQ(site.sql("SELECT 部门 FROM bumeng").size(), changes ? 1 : 0);
+  }
+}
+
 TEST_F(Http, StalledRequestsHoldUpNobody) {
   const std::string form = "user=admin&password=secret";
   std::vector<Socket> stalled;

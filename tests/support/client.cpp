@@ -122,6 +122,11 @@ Reply Socket::receiveReply() {
   return {};
 }
 
+bool Socket::hearsWithin(std::chrono::milliseconds time) const {
+  pollfd waiting{.fd = socket_.get(), .events = POLLIN};
+  return TEMP_FAILURE_RETRY(::poll(&waiting, 1, static_cast<int>(time.count()))) == 1;
+}
+
 std::string formEncoded(std::string_view text) {
   std::string escaped;
   for (const unsigned char byte : asBrowserSends(text)) {

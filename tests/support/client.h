@@ -1,6 +1,7 @@
 // An HTTP client for tests. It talks to the loopback address only.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <ostream>
 #include <string>
@@ -43,6 +44,9 @@ class Socket {
 
   // One whole answer, on a connection that the server keeps open; a reply of status 0 when it closes first.
   Reply receiveReply();
+
+  // Whether bytes come, or the connection ends, within the time; nothing is received.
+  bool hearsWithin(std::chrono::milliseconds time) const;
 
  private:
   FileDescriptor socket_;
