@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "host/arriving_requests.h"
 #include "host/charset.h"
 #include "platform/text.h"
 
@@ -43,6 +44,8 @@ RequestBody::RequestBody(MHD_Connection& connection, Request& request, BodyLimit
     fixed_ += kMultipartBufferBytes + kMultipartParserBytes;
   }
   if (!memory_.resize(held())) refusal_ = Response::Status::Busy;
+  // Until it is whole, it waits on its client, and may be ended for a newcomer.
+  memory_.waitOnClient(socketOf(connection));
   const auto announced = parseInteger(request.header("Content-Length")).value_or(0);
   if (announced > 0 && static_cast<std::uint64_t>(announced) > mostBytes()) {
     refusal_ = Response::Status::TooLarge;
@@ -79,6 +82,7 @@ std::uint64_t RequestBody::held() const {
 }
 
 void RequestBody::finish() {
+  memory_.stopWaiting();
   // A multipart body without its closing boundary may hold only half a file.
   if (multipart_ && MHD_destroy_post_processor(multipart_.release()) != MHD_YES && !refusal_) {
     refusal_ = Response::Status::BadRequest;

@@ -108,9 +108,10 @@ TEST(OneClient, HoldsOnlyItsShareOfTheStrangersMemoryForItsFormsAndItsPages) {
     Sender visitor;
   } kCases[] = {
       {"an address", {"127.0.0.3"}, {"127.0.0.2"}},
-      {"the addresses of one IPv6 /64 behind the proxy",
-       {"127.0.0.1", {"fd00::1", "fd00::2", "fd00::3:4:5", "fd00::ffff:ffff:ffff:ffff"}},
-       {"127.0.0.1", {"fd00:0:0:1::1"}}},
+      {"the addresses of one IPv6 /48 behind the proxy",
+       {"127.0.0.1",
+        {"fd00::1", "fd00:0:0:1::2", "fd00:0:0:ff00::3:4:5", "fd00:0:0:ffff:ffff:ffff:ffff:ffff"}},
+       {"127.0.0.1", {"fd00:0:1::1"}}},
   };
   for (const auto& [name, attacker, visitor] : kCases) {
     SCOPED_TRACE(name);
@@ -136,6 +137,39 @@ TEST(OneClient, HoldsOnlyItsShareOfTheStrangersMemoryForItsFormsAndItsPages) {
     EXPECT_EQ(attacker.client(site, 1).get(view).status, 503);
     EXPECT_THAT(visitor.client(site).get(view), Shows(large.body));
     EXPECT_EQ(visitor.client(site).get("index.asp").status, 200);
+  }
+}
+
+// A unit's account, signed in at two addresses, each holding forms as large as a form may be, that never end.
+TEST(OneAccount, HoldsOneShareWhateverAddressesItUsesAndLeavesOtherPublishersRoom) {
+  TestSite site;
+  // Its page needs more than the room that the account's forms leave in its share.
+  const std::string view =
+      fmt::format("qtdisp.asp?disp_id={}", site.publish({.body = std::string(12 * kMegabyte, 'x')}));
+  Client unit = site.signIn("一中");
+  std::vector<Socket> stalled;
+  for (const char* const address : {"127.0.0.3", "127.0.0.4"}) {
+    unit.address = address;
+    for (const auto& [size, count] : {std::pair{15'000'000, 4}, std::pair{1'900'000, 8}}) {
+      const std::string head = unit.head("POST", "fk.asp", kFormType, size + 1000);
+      for (int i = 0; i < count; ++i) {
+        stalled.emplace_back(site.port(), address).send(head + std::string(size, 'x'));
+      }
+    }
+  }
+
+  // Its share is spent, at any address that it uses.
+  unit.address = "127.0.0.6";
+  EXPECT_TRUE(waitUntil([&] { return unit.get(view).status == 503; }));
+  Client publisher = site.signIn("人事科");
+  publisher.address = "127.0.0.5";
+  for (const std::size_t size : {20'000, 200'000, 2'000'000}) {
+    SCOPED_TRACE(size);
+    const Draft document{
+        .from = "人事科", .title = fmt::format("{} 字节", size), .body = std::string(size, 'y')};
+    EXPECT_THAT(publisher.post("add_to.asp?back=list.asp", document.form()), RedirectsTo("list.asp"));
+    EXPECT_EQ(site.sql("SELECT length(内容) FROM news WHERE ID = (SELECT max(ID) FROM news)").at(0),
+              std::to_string(size));
   }
 }
 
