@@ -30,7 +30,7 @@ bool clientHasLeft(const pollfd& polled);
 int socketOf(MHD_Connection& connection);
 
 // The server's connections, from accept to close, by the client they come from: an IPv4 address, or an IPv6
-// /64, as `clientOf` counts them. A client that trickles resets the daemon's time-out, which counts only
+// /48, as `clientOf` counts them. A client that trickles resets the daemon's time-out, which counts only
 // silence; so here each request is given a deadline for its headers and a least rate for its body, and each
 // client a share of all connections, whatever they are doing, so that one client cannot take the room of
 // everyone else. A connection whose client has gone, and which can therefore never be answered, is closed as

@@ -60,12 +60,13 @@ class BuildingRoom final : public AnswerRoom {
   }
 
  private:
-  // The body, and the copy of it in the wire's character set, and what its building takes besides.
-  std::uint64_t charged() const { return 2 * std::uint64_t{capacity_} + besides_; }
+  // The body, and the copy of it in the wire's character set or what its building takes besides: the copy is
+  // made once the page has been built, when all else that the building took has been let go.
+  std::uint64_t charged() const { return capacity_ + std::max<std::uint64_t>(capacity_, besides_); }
   // What it held stays held when there is no room for more, since a step that is refused may let the page go
   // on without it.
   void charge(std::size_t capacity, std::uint64_t besides) {
-    if (!memory_.tryResize(2 * std::uint64_t{capacity} + besides)) throw AnswerStopped();
+    if (!memory_.tryResize(capacity + std::max<std::uint64_t>(capacity, besides))) throw AnswerStopped();
     capacity_ = capacity;
     besides_ = besides;
   }
