@@ -299,7 +299,7 @@ TEST_F(LargeDocuments, OfManySmallElementsReadByManyAtOnceTakeNoMoreThanTheBudge
   }
   const auto statuses = atOnce(2 * kUnits, [&](int i) { return readers[i].get(kIntricate).status; });
   // Without its tree charged, the server took three times as much.
-  EXPECT_LT(peakMegabytes(server().id()), 350);
+  EXPECT_LT(peakMegabytes(server().id()), 300);
   EXPECT_THAT(statuses, Each(AnyOf(200, 503)));
   EXPECT_THAT(statuses, Contains(200));
   EXPECT_EQ(server().visitor("127.0.0.2").get("index.asp").status, 200);
