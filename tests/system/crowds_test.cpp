@@ -231,12 +231,12 @@ TEST(Crowds, WhoseClientsEachKeepWithinTheirShareLeaveRoomForAVisitorElsewhere) 
   const std::string kForms[] = {"user=" + std::string(1'000'000, 'x'), "user=" + std::string(30'000, 'x'),
                                 "user=" + std::string(1'000, 'x')};
   const int kFormsOfEachSize[] = {31, 80, 60};
-  for (const auto& [name, crowd, holdsMemory, holdsConnections] : kCases) {
-    const bool overIPv6 = crowd.front().find(':') != std::string::npos;
+  for (const auto& row : kCases) {
+    const bool overIPv6 = row.crowd.front().find(':') != std::string::npos;
     bool madeNetwork = !overIPv6;
     std::jthread([&] {
-      SCOPED_TRACE(name);
-      if (overIPv6 && !(madeNetwork = useNetworkWithAddresses(crowd))) return;
+      SCOPED_TRACE(row.name);
+      if (overIPv6 && !(madeNetwork = useNetworkWithAddresses(row.crowd))) return;
       // A server of 2,000 connections, 250 for each client, so that ten clients can ask for all of them.
       const TemporaryFolder data;
       ServerProcess server(data.path(), {.listen = "[::]:0", .launcher = {"prlimit", "--nofile=4256"}});
@@ -248,8 +248,8 @@ TEST(Crowds, WhoseClientsEachKeepWithinTheirShareLeaveRoomForAVisitorElsewhere) 
       std::vector<FileDescriptor> held;
       // Each size from all the clients before the next, once the server has taken it in, so that the smaller
       // fill what the larger leave.
-      for (std::size_t size = 0; holdsMemory && size < std::size(kForms); ++size) {
-        for (const std::string& from : crowd) {
+      for (std::size_t size = 0; row.holdsMemory && size < std::size(kForms); ++size) {
+        for (const std::string& from : row.crowd) {
           const std::string& form = kForms[size];
           const std::string stopsShort =
               server.visitor(from).head("POST", "admin.asp", kFormType, form.size()) +
@@ -258,8 +258,8 @@ TEST(Crowds, WhoseClientsEachKeepWithinTheirShareLeaveRoomForAVisitorElsewhere) 
         }
         settledPeakMegabytes(server.id());
       }
-      for (const std::string& from : crowd) {
-        for (int i = 0; holdsConnections && i < 260; ++i) {
+      for (const std::string& from : row.crowd) {
+        for (int i = 0; row.holdsConnections && i < 260; ++i) {
           held.push_back(send(from, "GET /admin.asp HTTP/1.1\r\n"));
         }
       }

@@ -289,6 +289,7 @@ TEST_F(LargeDocuments, OfManySmallElementsReadByManyAtOnceTakeNoMoreThanTheBudge
 #endif
   // Twenty readers who have not signed in and twenty units who have, each at an address of its own.
   std::vector<Client> readers;
+  readers.reserve(std::size_t{2} * kUnits);
   for (int i = 0; i < kUnits; ++i) readers.push_back(server().visitor(fmt::format("127.0.2.{}", i + 1)));
   for (int i = 0; i < kUnits; ++i) {
     Client unit = server().visitor(fmt::format("127.0.3.{}", i + 1));
