@@ -21,6 +21,10 @@ bool clientHasLeft(const pollfd& polled) {
   return (polled.revents & POLLRDHUP) != 0 && ::ioctl(polled.fd, FIONREAD, &unread) == 0 && unread == 0;
 }
 
+int socketOf(MHD_Connection& connection) {
+  return MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CONNECTION_FD)->connect_fd;
+}
+
 ArrivingRequests::ArrivingRequests(Limits limits)
     : limits_(std::move(limits)), sweeper_([this](const std::stop_token& stop) {
         std::unique_lock lock(sweeperMutex_);
@@ -51,53 +55,97 @@ std::optional<std::string> ArrivingRequests::holderOf(const sockaddr& address) c
 bool ArrivingRequests::admits(const sockaddr& address) {
   const auto client = holderOf(address);
   if (!client) return true;
+  // A server that is full listens no more, and would never see the newcomer; so room is kept.
+  const std::size_t roomForNewcomers = limits_.total / 64 + 1;
   std::size_t open = 0;
-  Shard* idlest = nullptr;  // whose connection has been idle longest
-  Clock::time_point idleSince = Clock::time_point::max();
-  for (Shard& shard : shards_) {
-    const std::lock_guard lock(shard.mutex);
-    const auto found = shard.tallies.find(*client);
-    if (found == shard.tallies.end()) continue;
-    open += found->second.open;
-    const Connection* const first = found->second.idleFirst;
-    if (first != nullptr && first->idleSince < idleSince) {
-      idlest = &shard;
-      idleSince = first->idleSince;
-    }
+  std::optional<std::string> most;
+  {
+    const std::lock_guard lock(countMutex_);
+    const auto found = counts_.find(*client);
+    if (found != counts_.end()) open = found->second;
+    if (all_ + 1 + roomForNewcomers > limits_.total && !byCount_.empty()) most = byCount_.rbegin()->second;
   }
-  if (open < limits_.perClient) return true;
-  if (idlest == nullptr) return false;
-
-  const std::lock_guard lock(idlest->mutex);
-  const auto found = idlest->tallies.find(*client);
-  if (found == idlest->tallies.end() || found->second.idleFirst == nullptr) {
-    return false;  // it went meanwhile
-  }
-  Connection& idle = *found->second.idleFirst;
-  idlest->stopIdling(idle);
-  idlest->release(idle);
-  idle.deadline.reset();
-  // The daemon closes a connection whose socket has been shut down as one that its client has left.
-  ::shutdown(idle.socket, SHUT_RDWR);
+  if (open >= limits_.perClient) return closeOneOf(*client, true);
+  if (most) closeOneOf(*most, false);
   return true;
 }
 
+bool ArrivingRequests::closeOneOf(const std::string& client, bool idleOnly) {
+  Shard* chosen = nullptr;
+  bool idle = false;
+  Clock::time_point since = Clock::time_point::max();
+  for (Shard& shard : shards_) {
+    const std::lock_guard lock(shard.mutex);
+    const auto found = shard.tallies.find(client);
+    if (found == shard.tallies.end()) continue;
+    const Connection* const idleLongest = found->second.idleFirst;
+    const Connection* const oldest = found->second.byAge.empty() ? nullptr : found->second.byAge.front();
+    if (idleLongest != nullptr && (!idle || idleLongest->idleSince < since)) {
+      chosen = &shard;
+      idle = true;
+      since = idleLongest->idleSince;
+    } else if (!idle && !idleOnly && oldest != nullptr && oldest->openedAt < since) {
+      chosen = &shard;
+      since = oldest->openedAt;
+    }
+  }
+  if (chosen == nullptr) return false;
+
+  const std::lock_guard lock(chosen->mutex);
+  const auto found = chosen->tallies.find(client);
+  if (found == chosen->tallies.end()) return false;  // they went meanwhile
+  Connection* const closing = found->second.idleFirst != nullptr ? found->second.idleFirst
+                              : idle || idleOnly                 ? nullptr
+                                                                 : found->second.byAge.front();
+  if (closing == nullptr) return false;
+  chosen->stopIdling(*closing);
+  release(*chosen, *closing);
+  closing->deadline.reset();
+  // The daemon closes a connection whose socket has been shut down as one that its client has left.
+  ::shutdown(closing->socket, SHUT_RDWR);
+  return true;
+}
+
+void ArrivingRequests::count(const std::string& client, std::ptrdiff_t change) {
+  const std::lock_guard lock(countMutex_);
+  std::size_t& count = counts_[client];
+  byCount_.erase({count, client});
+  count += change;
+  if (count == 0) {
+    counts_.erase(client);
+  } else {
+    byCount_.emplace(count, client);
+  }
+}
+
+void ArrivingRequests::release(Shard& shard, Connection& connection) {
+  if (connection.tally == nullptr) return;
+  Tally& tally = *std::exchange(connection.tally, nullptr);
+  tally.byAge.erase(connection.age);
+  if (tally.byAge.empty()) shard.tallies.erase(connection.client);
+  count(connection.client, -1);
+}
+
 void ArrivingRequests::opened(MHD_Connection& connection) {
-  const auto* const socket = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   const auto* const peer = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
   auto client = holderOf(*peer->client_addr);
 
   Shard& shard = shardOf(connection);
   const std::lock_guard lock(shard.mutex);
   // Silent from the start is stalled all the same, so the wait for the first byte counts too.
-  Connection& entry = shard.connections
-                          .try_emplace(&connection, Connection{.socket = socket->connect_fd,
-                                                               .client = client.value_or(""),
-                                                               .deadline = Clock::now() + limits_.headers})
-                          .first->second;
+  const auto now = Clock::now();
+  const auto [added, isNew] =
+      shard.connections.try_emplace(&connection, Connection{.socket = socketOf(connection),
+                                                            .client = client.value_or(""),
+                                                            .openedAt = now,
+                                                            .deadline = now + limits_.headers});
+  if (!isNew) return;
+  ++all_;
+  Connection& entry = added->second;
   if (client) {
     entry.tally = &shard.tallies[entry.client];
-    ++entry.tally->open;
+    entry.age = entry.tally->byAge.insert(entry.tally->byAge.end(), &entry);
+    count(entry.client, 1);
   }
 }
 
@@ -150,8 +198,9 @@ void ArrivingRequests::requestEnded(MHD_Connection& connection) {
 void ArrivingRequests::closed(MHD_Connection& connection) {
   withEntry(connection, [&](Shard& shard, Connection& entry) {
     shard.stopIdling(entry);
-    shard.release(entry);
+    release(shard, entry);
     shard.connections.erase(&connection);
+    --all_;
   });
 }
 
@@ -176,11 +225,6 @@ void ArrivingRequests::Shard::stopIdling(Connection& connection) {
   (connection.idleAfter != nullptr ? connection.idleAfter->idleBefore : tally.idleLast) =
       connection.idleBefore;
   connection.idleBefore = connection.idleAfter = nullptr;
-}
-
-void ArrivingRequests::Shard::release(Connection& connection) {
-  if (connection.tally == nullptr) return;
-  if (--std::exchange(connection.tally, nullptr)->open == 0) tallies.erase(connection.client);
 }
 
 // A client that has closed its end, leaving nothing unread, can send no more: its request will never be

@@ -5,11 +5,15 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <list>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -22,8 +26,11 @@ namespace vardello {
 // the same, and browsers never do so.
 bool clientHasLeft(const pollfd& polled);
 
+// The socket of a connection of the daemon's.
+int socketOf(MHD_Connection& connection);
+
 // The server's connections, from accept to close, by the client they come from: an IPv4 address, or an IPv6
-// /64, as `clientOf` counts them. A client that trickles resets the daemon's time-out, which counts only
+// /48, as `clientOf` counts them. A client that trickles resets the daemon's time-out, which counts only
 // silence; so here each request is given a deadline for its headers and a least rate for its body, and each
 // client a share of all connections, whatever they are doing, so that one client cannot take the room of
 // everyone else. A connection whose client has gone, and which can therefore never be answered, is closed as
@@ -31,7 +38,11 @@ bool clientHasLeft(const pollfd& polled);
 //
 // An office whose units share one address keeps a connection open for each unit's notifier, idle between its
 // polls. So when a client that holds its share opens another connection, its connection that has been idle
-// longest is closed to make room, and one is refused only when none is idle. An idle connection keeps the
+// longest is closed to make room, and one is refused only when none is idle. The shares add up to more than
+// the server holds, so that a client may use what others leave; and a server that is full accepts nobody at
+// all. So once the server is nearly full, each connection that it admits closes one of whoever holds most
+// (its own, when that is the newcomer): the one idle longest, or else the oldest. A handful of clients, each
+// within its share, therefore leave room for everyone else. An idle connection keeps the
 // daemon's time-out, and since the next request cannot be seen until its line is whole, that request is
 // closed too when its headers are not there `silence` plus `headers` after the previous answer.
 //
@@ -47,6 +58,7 @@ class ArrivingRequests {
     // A body must have come at this rate since its headers, after the headers' allowance again.
     std::uint64_t bodyBytesPerSecond;
     std::size_t perClient;
+    std::size_t total;                // that the server holds
     std::vector<std::string> exempt;  // addresses, in canonical form, that hold no share
   };
 
@@ -72,15 +84,17 @@ class ArrivingRequests {
   using Clock = std::chrono::steady_clock;
   enum class Stage { Arriving, Body, Answering, Idle };
   struct Connection;
-  struct Tally {  // of one client's connections in one shard
-    std::size_t open = 0;
+  struct Tally {                      // of one client's connections in one shard
+    std::list<Connection*> byAge;     // the oldest first
     Connection* idleFirst = nullptr;  // idle longest
     Connection* idleLast = nullptr;
   };
   struct Connection {
     int socket;
     std::string client;
-    Tally* tally = nullptr;  // none when exempt, or when it is being closed to make room
+    Tally* tally = nullptr;                // none when exempt, or when it is being closed to make room
+    std::list<Connection*>::iterator age;  // in its tally
+    Clock::time_point openedAt;
     Stage stage = Stage::Arriving;
     std::optional<Clock::time_point> deadline;
     Clock::time_point idleSince;
@@ -96,7 +110,6 @@ class ArrivingRequests {
 
     void becomeIdle(Connection& connection, Clock::time_point now);
     void stopIdling(Connection& connection);
-    void release(Connection& connection);  // from its client's share
     void closeOverdue(Clock::time_point now);
     // `sockets` and `owners` are room for its lists, kept from one sweep to the next.
     void closeLeft(std::vector<pollfd>& sockets, std::vector<Connection*>& owners);
@@ -104,6 +117,12 @@ class ArrivingRequests {
 
   // Whose share a connection from this address takes; nobody's for a trusted proxy.
   std::optional<std::string> holderOf(const sockaddr& address) const;
+  // Closes the client's connection that has been idle longest, or, unless `idleOnly`, its oldest. False when
+  // it has none.
+  bool closeOneOf(const std::string& client, bool idleOnly);
+  void count(const std::string& client, std::ptrdiff_t change);
+  // Frees the connection's place in its client's share; under its shard's lock.
+  void release(Shard& shard, Connection& connection);
   Shard& shardOf(const MHD_Connection& connection);
   // Changes the connection's entry under its shard's lock; does nothing for one that was never opened here.
   template <class Change>
@@ -111,6 +130,12 @@ class ArrivingRequests {
 
   const Limits limits_;
   std::array<Shard, 16> shards_;
+  // Every client's connections, counted whole, so that a connection that arrives finds at once how many its
+  // client has and who has most. Taken when a connection opens or closes, never within a request.
+  std::atomic<std::size_t> all_ = 0;  // open connections, exempt ones too
+  std::mutex countMutex_;
+  std::unordered_map<std::string, std::size_t> counts_;
+  std::set<std::pair<std::size_t, std::string>> byCount_;  // the largest last
   std::mutex sweeperMutex_;
   std::condition_variable_any sweeping_;
   std::jthread sweeper_;  // last, so that it stops before the rest goes

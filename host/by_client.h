@@ -1,10 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace vardello {
 
@@ -23,6 +26,22 @@ class ByClient {
     const auto entry = shard.tallies.try_emplace(client).first;
     const ForgetIfEmpty forget{shard.tallies, entry};
     return change(entry->second);
+  }
+
+  // The client whose tally gives the largest `measure`, and that measure; nothing when none gives more than
+  // nothing. It visits every shard in turn, so it is for when something must be taken from somebody, not
+  // for every request.
+  template <class Measure>
+  std::optional<std::pair<std::string, std::uint64_t>> largest(Measure measure) {
+    std::optional<std::pair<std::string, std::uint64_t>> most;
+    for (Shard& shard : shards_) {
+      const std::lock_guard lock(shard.mutex);
+      for (const auto& [client, tally] : shard.tallies) {
+        const std::uint64_t size = measure(tally);
+        if (size > 0 && (!most || size > most->second)) most.emplace(client, size);
+      }
+    }
+    return most;
   }
 
  private:

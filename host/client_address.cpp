@@ -41,13 +41,13 @@ std::optional<std::string> canonicalAddress(std::string_view text) {
 }
 
 std::string clientOf(std::string_view address) {
-  constexpr int kPrefixBytes = 8;
+  constexpr int kPrefixBytes = 6;
   std::string terminated(address);
   in6_addr bytes{};
   if (inet_pton(AF_INET6, terminated.c_str(), &bytes) != 1) return terminated;
   if (IN6_IS_ADDR_V4MAPPED(&bytes)) return format(bytes);
   std::fill(bytes.s6_addr + kPrefixBytes, std::end(bytes.s6_addr), 0);
-  return format(AF_INET6, &bytes) + "/64";
+  return format(AF_INET6, &bytes) + "/48";
 }
 
 bool isTrustedProxy(std::string_view peer, const std::vector<std::string>& proxies) {

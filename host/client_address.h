@@ -19,8 +19,11 @@ std::string addressText(const sockaddr& address);
 std::optional<std::string> canonicalAddress(std::string_view text);
 
 // The client that an address belongs to, as every share of what all visitors share is counted: an IPv4
-// address by itself, and an IPv6 address by its /64, since whoever holds one address of a /64 can use as many
-// of its addresses as they like. Text that is no address is taken as it is.
+// address by itself, and an IPv6 address by the /48 that holds it. A line is given a /64, a /56 or a /48, and
+// whoever has it can use as many of its addresses as they like; so its /64, its /56 and its /48 are each
+// counted, and each holds one share at most, which makes the /48 the client. An office whose units are
+// numbered in one /48 is one client, as units behind one IPv4 address are. Text that is no address is taken
+// as it is.
 std::string clientOf(std::string_view address);
 
 // Whether the peer is one of the reverse proxies whose forwarded headers are believed.

@@ -25,8 +25,7 @@ constexpr std::size_t kLargeAnswerBytes = 1 << 20;
 constexpr int kLargeAnswersAtOnce = 1;
 
 bool hasLeft(MHD_Connection& connection) {
-  const auto* const info = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-  pollfd socket{.fd = info->connect_fd, .events = POLLRDHUP};
+  pollfd socket{.fd = socketOf(connection), .events = POLLRDHUP};
   return ::poll(&socket, 1, 0) == 1 && clientHasLeft(socket);
 }
 
@@ -50,16 +49,35 @@ class BuildingRoom final : public AnswerRoom {
           client_, [](int& building) { return building < kLargeAnswersAtOnce && ++building > 0; });
       if (!large_) throw AnswerStopped();
     }
-    // The body, and the copy of it in the wire's character set.
-    if (!memory_.resize(2 * std::uint64_t{bytes})) throw AnswerStopped();
+    charge(bytes, besides_);
+  }
+
+  void holdBesides(std::size_t bytes) override { charge(capacity_, besides_ + bytes); }
+
+  void releaseBesides(std::size_t bytes) noexcept override {
+    besides_ -= bytes;
+    memory_.resize(charged());
   }
 
  private:
+  // The body, and the copy of it in the wire's character set or what its building takes besides: the copy is
+  // made once the page has been built, when all else that the building took has been let go.
+  std::uint64_t charged() const { return capacity_ + std::max<std::uint64_t>(capacity_, besides_); }
+  // What it held stays held when there is no room for more, since a step that is refused may let the page go
+  // on without it.
+  void charge(std::size_t capacity, std::uint64_t besides) {
+    if (!memory_.tryResize(capacity + std::max<std::uint64_t>(capacity, besides))) throw AnswerStopped();
+    capacity_ = capacity;
+    besides_ = besides;
+  }
+
   MHD_Connection& connection_;
   MemoryBudget::Share& memory_;
   ByClient<int>& largeAnswers_;
   const std::string& client_;
   bool large_ = false;
+  std::size_t capacity_ = 0;
+  std::uint64_t besides_ = 0;
 };
 
 // A header that names the site or where the request comes from is read as one address; sent twice, it
@@ -139,7 +157,7 @@ bool Exchange::begin(std::string_view method, std::string_view version) {
   BodyLimits limits{.formBytes = session_->belongsToAccount() ? kSignedInFormBytes : kAnonymousFormBytes,
                     .fileBytes = site_.server.settings.uploadLimitBytes()};
   if (site_.pages.wantsUpload(request_, *session_)) limits.uploadFolder = site_.server.folders.uploads();
-  body_.emplace(connection_, request_, std::move(limits), memory(), client_);
+  body_.emplace(connection_, request_, std::move(limits), memory(), holder());
   return body_->isRefusedAtOnce() ? refuse(*body_->refusal()) : true;
 }
 
@@ -169,15 +187,20 @@ void Exchange::readHeaders() {
   if (!isTrustedProxy(request_.REMOTE_HOST, proxies)) client_ = request_.client;
 }
 
+std::string Exchange::holder() const {
+  return session_ && session_->belongsToAccount() ? "account " + session_->account() : client_;
+}
+
 MemoryBudget& Exchange::memory() const {
   return session_ && session_->belongsToAccount() ? site_.accountsMemory : site_.strangersMemory;
 }
 
 bool Exchange::answer() {
   Response response;
-  answerMemory_.emplace(memory(), client_);
+  const std::string holder = this->holder();
+  answerMemory_.emplace(memory(), holder);
   try {
-    BuildingRoom room(connection_, *answerMemory_, site_.largeAnswers, client_);
+    BuildingRoom room(connection_, *answerMemory_, site_.largeAnswers, holder);
     response.room = &room;
     const bool found = site_.pages.serve({site_.server, *session_, request_, response}) ||
                        site_.files.serve(request_, response);
@@ -234,7 +257,14 @@ bool Exchange::send(Response response, bool charged) {
   for (const auto& [name, value] : response.headers()) {
     MHD_add_response_header(reply.get(), name.c_str(), value.c_str());
   }
-  return MHD_queue_response(&connection_, static_cast<unsigned>(response.status), reply.get()) == MHD_YES;
+  if (MHD_queue_response(&connection_, static_cast<unsigned>(response.status), reply.get()) != MHD_YES) {
+    return false;
+  }
+  // A reader that stalls may lose its answer to a newcomer.
+  if (answerMemory_) {
+    answerMemory_->waitOnClient(socketOf(connection_));
+  }
+  return true;
 }
 
 }  // namespace vardello

@@ -28,6 +28,9 @@ class Exchange {
   bool begin(std::string_view method, std::string_view version);
   bool readTarget();
   void readHeaders();
+  // Whose share the request's memory and its large page take: the client's, or an account's whatever
+  // addresses it uses, so that signing in from many does not multiply its share.
+  std::string holder() const;
   MemoryBudget& memory() const;
   bool answer();
   // A refusal is small and holds nothing of the memory budget, since it may be for the want of it.
@@ -38,7 +41,7 @@ class Exchange {
   MHD_Connection& connection_;
   const std::string target_;
   Request request_;
-  std::string client_;  // whose share the request's memory is counted against; none for a trusted proxy
+  std::string client_;  // as `clientOf` names it; none for a trusted proxy
   std::optional<VisitorSession> session_;
   std::optional<RequestBody> body_;
   bool answered_ = false;

@@ -103,6 +103,7 @@ HttpServer::HttpServer(Site& site, Listener listener, ClientPatience patience)
                  .headers = patience.headers,
                  .bodyBytesPerSecond = kLeastBodyBytesPerSecond,
                  .perClient = connectionsPerAddress(),
+                 .total = connectionLimit_,
                  .exempt = site.server.settings.ProxyAddresses}) {
   // Even on a small machine, since a thread that waits for the disk serves nobody.
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 4U, 16U);

@@ -40,7 +40,7 @@ class HttpServer {
   ~HttpServer();
 
   // How many connections one address may have open, whatever they are doing, an IPv6 address counting with
-  // all of its /64; beyond that, its connection idle longest is closed for a new one, or else the new one is.
+  // all of its /48; beyond that, its connection idle longest is closed for a new one, or else the new one is.
   // It is an eighth of the connection limit, 2,500 of at most 20,000. An office whose units share one address
   // has their notifiers idle between polls, which make room, and a few requests of each unit in flight, which
   // an eighth holds many times over; while an address that stalls all it may leaves seven eighths of the

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "host/arriving_requests.h"
 #include "host/charset.h"
 #include "platform/text.h"
 
@@ -46,6 +47,8 @@ RequestBody::RequestBody(MHD_Connection& connection, Request& request, BodyLimit
   }
   most_ = mostBytes();
   if (!memory_.resize(held())) refusal_ = Response::Status::Busy;
+  // Until it is whole, it waits on its client, and may be ended for a newcomer.
+  memory_.waitOnClient(socketOf(connection));
   if (announced_ > most_) refusal_ = Response::Status::TooLarge;
   if (refusal_) {
     // Whatever of the body still comes is thrown away, and holds nothing.
@@ -90,6 +93,7 @@ std::uint64_t RequestBody::held() const {
 }
 
 void RequestBody::finish() {
+  memory_.stopWaiting();
   // A multipart body without its closing boundary may hold only half a file.
   if (multipart_ && MHD_destroy_post_processor(multipart_.release()) != MHD_YES && !refusal_) {
     refusal_ = Response::Status::BadRequest;

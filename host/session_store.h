@@ -104,6 +104,8 @@ class VisitorSession final : public Session {
   bool isConfirmed() const override { return confirmed_; }
 
   bool belongsToAccount() const { return entry_ && !entry_->account.empty(); }
+  // Empty while anonymous.
+  std::string account() const { return entry_ ? entry_->account : ""; }
 
   // Hands the visitor the cookies of a session that this request began.
   void addCookies(Response& response) const;

@@ -18,11 +18,13 @@ struct Site {
         pages(component) {}
 
   // Apart, so that strangers can take no room from those who have signed in. A stranger's address holds at
-  // most a quarter of theirs, enough to be shown the largest document that anybody may read; an account's
-  // address holds half of its class's, since its publishers write documents as large as a form may be, and
-  // open them again.
-  MemoryBudget strangersMemory{MemoryBudget::kBytes / 4};
-  MemoryBudget accountsMemory{MemoryBudget::kBytes / 2};
+  // most five sixteenths of theirs, enough to be shown the largest document that anybody may read, with the
+  // copies of it that filtering makes; an account holds half of its class's, since its publishers write
+  // documents as large as a form may be, and open them again.
+  static constexpr std::uint64_t kStrangerBytes = MemoryBudget::kBytes * 5 / 16;
+  static constexpr std::uint64_t kAccountBytes = MemoryBudget::kBytes / 2;
+  MemoryBudget strangersMemory{kStrangerBytes};
+  MemoryBudget accountsMemory{kAccountBytes};
   // How many large answers each client is having built at once.
   ByClient<int> largeAnswers;
   SessionStore sessions;

@@ -130,6 +130,17 @@ Recordset Reader::queryWith(const Sql& sql, std::span<const SqlValue> values) co
   return handle_.start(sql, values, at_);
 }
 
+std::optional<std::uint64_t> Reader::storedBytes(const char* table, const char* column,
+                                                 std::int64_t row) const {
+  if (!handle_.inTransaction()) handle_.run("BEGIN", at_);
+  sqlite3_blob* blob = nullptr;
+  const bool opened = sqlite3_blob_open(handle_.get(), "main", table, column, row, 0, &blob) == SQLITE_OK;
+  const std::optional<std::uint64_t> bytes =
+      opened ? std::optional<std::uint64_t>(sqlite3_blob_bytes(blob)) : std::nullopt;
+  sqlite3_blob_close(blob);
+  return bytes;
+}
+
 void Writer::executeScript(const Sql& script) const { handle_.runScript(script, at_); }
 
 std::int64_t Writer::insertedId() const { return sqlite3_last_insert_rowid(handle_.get()); }

@@ -170,6 +170,10 @@ class Reader {
     return query(sql, values...).requireRow().number(0);
   }
 
+  // How many bytes a text or blob holds, found without reading it; nothing when there is no such row, or it
+  // holds neither. The names are the code's own.
+  std::optional<std::uint64_t> storedBytes(const char* table, const char* column, std::int64_t row) const;
+
  protected:
   DatabaseHandle& handle_;
   SourceLine at_;

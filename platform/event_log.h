@@ -30,7 +30,7 @@ class EventLog {
   virtual ~EventLog() = default;
 
   // `client` is the client whose request met the failure, as the host counts clients (an IPv4 address, an
-  // IPv6 /64), or empty when no request did. An entry of a client's names its kind: it holds nothing that
+  // IPv6 /48), or empty when no request did. An entry of a client's names its kind: it holds nothing that
   // varies from one request to the next, such as a value that was sent, so that like ones count together.
   virtual void record(Cause cause, std::string_view client, std::string_view entry) = 0;
 };

@@ -26,6 +26,12 @@ class AnswerRoom {
   // Called before the body's capacity grows to `bytes`, while what it held is still held. Throws
   // `AnswerStopped` when the answer may not grow.
   virtual void hold(std::size_t bytes) = 0;
+
+  // Called before what building the answer takes besides its body, such as a parser's tree, grows by
+  // `bytes`. Throws `AnswerStopped` when it may not grow.
+  virtual void holdBesides(std::size_t bytes) = 0;
+  // Called once `bytes` of that have been let go.
+  virtual void releaseBesides(std::size_t bytes) noexcept = 0;
 };
 
 // The answer to one request. It is buffered whole: nothing is sent before the page has ended.

@@ -37,6 +37,10 @@ Document whole(Reader db, std::int64_t id) {
   return {readSummary(row), row.text(14), row.text(15), row.text(16)};
 }
 
+std::optional<std::uint64_t> bodyBytes(Reader db, std::int64_t id) {
+  return db.storedBytes("news", "内容", id);
+}
+
 std::vector<DocumentSummary> naming(Reader db, std::string_view attachment) {
   return readAll(db.query("SELECT " + kSummaryColumns + " FROM news WHERE 附件 = ?", attachment),
                  readSummary);

@@ -76,6 +76,8 @@ DocumentSummary readSummary(const Recordset& row);
 // Both fail when there is no such document.
 DocumentSummary summary(Reader db, std::int64_t id);
 Document whole(Reader db, std::int64_t id);
+// The size of its body, found without reading it; nothing when there is no such document.
+std::optional<std::uint64_t> bodyBytes(Reader db, std::int64_t id);
 
 // The documents whose attachment this is.
 std::vector<DocumentSummary> naming(Reader db, std::string_view attachment);

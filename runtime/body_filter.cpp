@@ -32,8 +32,11 @@ std::optional<std::string> withFormatting(std::string_view storedHtml) {
 }  // namespace
 
 std::string filterBody(std::string_view storedHtml) {
-  // Its result is about as large as what it is given.
+  // Its result is about as large as what it is given, and so are the markup that it reduces the body to and
+  // the text that it writes, while it works.
   makeRoomInAnswer(storedHtml.size());
+  WorkingMemory copies;
+  copies.grow(2 * storedHtml.size());
   auto html = withFormatting(storedHtml);
   return html ? std::move(*html) : bodyfilter::reduceToText(storedHtml);
 }

@@ -12,9 +12,10 @@ namespace vardello {
 // Write the result into a block with `contain: paint`, inside a table cell of a quirks-mode page: text can
 // still be made larger than its box, and only the page can clip that.
 //
-// Time and memory are linear in the body's size. A body that is too deep or too intricate for that comes
-// back as its text alone. UTF-8 in and out. Safe to call from any thread; on a thread that builds a page, the
-// room for the result is asked of the page's answer before the work begins (`makeRoomInAnswer`).
+// Time and memory are linear in the body's size. A body that is too deep or too intricate for that, or
+// whose tree finds no room in the visitor's share of the memory, comes back as its text alone. UTF-8 in and
+// out. Safe to call from any thread; on a thread that builds a page, the room for the result is asked of the
+// page's answer before the work begins (`makeRoomInAnswer`).
 std::string filterBody(std::string_view storedHtml);
 
 }  // namespace vardello

@@ -36,6 +36,18 @@ void makeRoomInAnswer(std::size_t bytes) {
   if (answerBeingBuilt != nullptr) answerBeingBuilt->reserve(bytes);
 }
 
+WorkingMemory::WorkingMemory() : room_(answerBeingBuilt != nullptr ? answerBeingBuilt->room : nullptr) {}
+
+WorkingMemory::~WorkingMemory() {
+  if (room_ != nullptr) room_->releaseBesides(held_);
+}
+
+void WorkingMemory::grow(std::size_t bytes) {
+  if (room_ == nullptr) return;
+  room_->holdBesides(bytes);
+  held_ += bytes;
+}
+
 Page::Page(const ObjectContext& context, Database& database, std::string_view path)
     : guardedSession_(context.session, *this),
       server(context.server),

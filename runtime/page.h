@@ -42,6 +42,24 @@ struct EndPageSignal {};
 // `AnswerStopped`.
 void makeRoomInAnswer(std::size_t bytes);
 
+// Memory that a step takes while this thread builds a page, besides the page's answer, charged to the visitor
+// as the answer is, and given back with this object. On a thread that builds no page it charges nothing.
+// Used on one thread.
+class WorkingMemory {
+ public:
+  WorkingMemory();
+  WorkingMemory(const WorkingMemory&) = delete;
+  WorkingMemory& operator=(const WorkingMemory&) = delete;
+  ~WorkingMemory();
+
+  // Called before the step takes `bytes` more. Throws `AnswerStopped` when there is no room for them.
+  void grow(std::size_t bytes);
+
+ private:
+  AnswerRoom* const room_;
+  std::size_t held_ = 0;
+};
+
 class Page;
 
 // The visitor's session as a page may change it. Only what the user did on one of the site's own pages

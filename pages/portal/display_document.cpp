@@ -102,7 +102,7 @@ void DisplayDocument::body() {
 
   const std::int64_t id = wholeNumber(request.queryFields.find("disp_id").value_or("0"));
   session.set(key::look_id, id);
-  const Document document = documents::whole(dbConn, id);
+  const Document document = wholeToShow(*this, id);
   requireRightToRead(*this, document);
 
   write("{}{}{}", signForCheck(), feedbackCheck(), kInputFilterScript);

@@ -30,7 +30,7 @@ void PrintDocument::body() {
   conn();
   if (ipDenied) endPage();
   css();
-  const Document document = documents::whole(dbConn, wholeNumber(request.query("disp_id")));
+  const Document document = wholeToShow(*this, wholeNumber(request.query("disp_id")));
   requireRightToRead(*this, document);
 
   head("公文详情[打印]");

@@ -6,6 +6,11 @@
 
 namespace vardello {
 
+Document wholeToShow(Page& page, std::int64_t id) {
+  if (const auto bytes = documents::bodyBytes(page.dbConn, id)) makeRoomInAnswer(*bytes);
+  return documents::whole(page.dbConn, id);
+}
+
 void requireRightToRead(Page& page, const DocumentSummary& document) {
   const Visitor visitor = page.visitor();
   if (documents::mayRead(page.dbConn, document, visitor)) return;

@@ -383,16 +383,17 @@ TEST(ClientAddress, IsDottedOnADualStackSocket) {
   EXPECT_EQ(addressSeen(site, site.visitor("127.0.0.9")), "127.0.0.9");
 }
 
-TEST(ClientAddress, StandsForItsWholeSlash64OverIPv6) {
+TEST(ClientAddress, StandsForItsWholeSlash48OverIPv6) {
   const struct {
     const char* address;
     const char* client;
   } kCases[] = {{"192.0.2.7", "192.0.2.7"},
-                {"fd00::1", "fd00::/64"},
-                {"fd00::9", "fd00::/64"},
-                {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
-                {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
-                {"::1", "::/64"},
+                {"fd00::1", "fd00::/48"},
+                {"fd00::9", "fd00::/48"},
+                {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1::/48"},
+                {"2001:db8:1:ff00::1", "2001:db8:1::/48"},  // another /56 of the same line
+                {"2001:db8:2::1", "2001:db8:2::/48"},
+                {"::1", "::/48"},
                 {"::ffff:10.0.0.1", "10.0.0.1"},
                 {"unknown", "unknown"}};
   for (const auto& [address, expected] : kCases) EXPECT_EQ(clientOf(address), expected) << address;

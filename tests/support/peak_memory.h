@@ -2,9 +2,11 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -18,6 +20,16 @@ inline std::size_t peakMegabytes(pid_t process) {
     if (std::sscanf(line.c_str(), "VmHWM: %zu kB", &kilobytes) == 1) return kilobytes / 1024;
   }
   return 0;
+}
+
+// The peak once the process has taken in all that it was sent, and its memory grows no more.
+inline std::size_t settledPeakMegabytes(pid_t process) {
+  std::size_t peak = 0;
+  while (peakMegabytes(process) > peak) {
+    peak = peakMegabytes(process);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  return peak;
 }
 
 }  // namespace vardello::testing

@@ -10,11 +10,15 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/support/peak_memory.h"
+#include "tests/support/server_process.h"
 #include "tests/support/test_site.h"
 #include "tests/support/wait_until.h"
 
 namespace vardello::testing {
 namespace {
+
+constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
 
 TEST(PictureCodeFlood, LeavesAVisitorElsewhereTheCodeThatTheyRead) {
   TestSite site;
@@ -92,9 +96,9 @@ struct AddressRequest {
   int interface;
 };
 
-// Makes this thread, and the threads that it starts, a network of their own, whose loopback has the addresses
-// fd00::1 to fd00::`count` besides ::1 and 127.0.0.0/8. False when the machine does not allow it.
-bool useNetworkWithAddressesOfOneSlash64(int count) {
+// Makes this thread, and the threads and processes that it starts, a network of their own, whose loopback has
+// these IPv6 addresses besides ::1 and 127.0.0.0/8. False when the machine does not allow it.
+bool useNetworkWithAddresses(const std::vector<std::string>& addresses) {
   if (::unshare(CLONE_NEWNET) != 0) return false;
   const FileDescriptor control(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   ifreq loopback{};
@@ -103,28 +107,64 @@ bool useNetworkWithAddressesOfOneSlash64(int count) {
   loopback.ifr_flags = static_cast<short>(loopback.ifr_flags | IFF_UP);
   if (::ioctl(control.get(), SIOCSIFFLAGS, &loopback) != 0) return false;
   AddressRequest added{.prefixLength = 128, .interface = static_cast<int>(::if_nametoindex("lo"))};
-  for (int i = 1; i <= count; ++i) {
-    ::inet_pton(AF_INET6, fmt::format("fd00::{}", i).c_str(), &added.address);
+  for (const std::string& address : addresses) {
+    ::inet_pton(AF_INET6, address.c_str(), &added.address);
     if (::ioctl(control.get(), SIOCSIFADDR, &added) != 0) return false;
   }
   return true;
 }
 
-// A connection from `from` that has begun a request; none where the server refused it.
-FileDescriptor beginRequest(const std::string& from, int port) {
-  FileDescriptor socket(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in6 local{.sin6_family = AF_INET6};
-  ::inet_pton(AF_INET6, from.c_str(), &local.sin6_addr);
-  sockaddr_in6 server{.sin6_family = AF_INET6, .sin6_port = htons(static_cast<std::uint16_t>(port))};
-  server.sin6_addr = in6addr_loopback;
-  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-      ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
-    ADD_FAILURE() << "cannot connect from " << from << ": "
-                  << std::strerror(errno);  // NOLINT(concurrency-mt-unsafe)
+// A connection from `from`, an IPv4 or an IPv6 address, to the server on the loopback; none where it cannot
+// be made.
+FileDescriptor connectFrom(const std::string& from, int port) {
+  const bool overIPv6 = from.find(':') != std::string::npos;
+  FileDescriptor socket(::socket(overIPv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int on = 1;
+  ::setsockopt(socket.get(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+  sockaddr_storage local{};
+  sockaddr_storage server{};
+  socklen_t length = 0;
+  if (overIPv6) {
+    auto& near = reinterpret_cast<sockaddr_in6&>(local);
+    auto& far = reinterpret_cast<sockaddr_in6&>(server);
+    near.sin6_family = far.sin6_family = AF_INET6;
+    ::inet_pton(AF_INET6, from.c_str(), &near.sin6_addr);
+    far.sin6_addr = in6addr_loopback;
+    far.sin6_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof(sockaddr_in6);
+  } else {
+    auto& near = reinterpret_cast<sockaddr_in&>(local);
+    auto& far = reinterpret_cast<sockaddr_in&>(server);
+    near.sin_family = far.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &near.sin_addr);
+    ::inet_pton(AF_INET, "127.0.0.1", &far.sin_addr);
+    far.sin_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof(sockaddr_in);
+  }
+  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&local), length) != 0 ||
+      ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&server), length) != 0) {
     return FileDescriptor();
   }
-  constexpr std::string_view kBegun = "GET /admin.asp HTTP/1.1\r\n";
-  ::send(socket.get(), kBegun.data(), kBegun.size(), MSG_NOSIGNAL);
+  return socket;
+}
+
+void sendAll(const FileDescriptor& socket, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t sent = ::send(socket.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+}
+
+// A connection from `from` that has begun a request; none where the server refused it.
+FileDescriptor beginRequest(const std::string& from, int port) {
+  FileDescriptor socket = connectFrom(from, port);
+  if (!socket) {
+    ADD_FAILURE() << "cannot connect from " << from << ": "
+                  << std::strerror(errno);  // NOLINT(concurrency-mt-unsafe)
+    return socket;
+  }
+  sendAll(socket, "GET /admin.asp HTTP/1.1\r\n");
   return socket;
 }
 
@@ -144,7 +184,9 @@ TEST(SlashSixtyFour, HoldsOneShareOfTheConnectionsWhateverAddressesItUses) {
   constexpr std::size_t kBeyond = 40;  // more than the threads that may each let one more in at once
   bool madeNetwork = false;
   std::jthread([&] {
-    madeNetwork = useNetworkWithAddressesOfOneSlash64(kAddresses);
+    std::vector<std::string> addresses;
+    for (int i = 1; i <= kAddresses; ++i) addresses.push_back(fmt::format("fd00::{}", i));
+    madeNetwork = useNetworkWithAddresses(addresses);
     if (!madeNetwork) return;
     // Patient, so that no deadline closes a connection while a busy machine opens the rest.
     const TestSite site({.listen = "[::]:0",
@@ -163,6 +205,76 @@ TEST(SlashSixtyFour, HoldsOneShareOfTheConnectionsWhateverAddressesItUses) {
                 AllOf(::testing::Ge(share), ::testing::Lt(share + kBeyond)));
   }).join();
   if (!madeNetwork) GTEST_SKIP() << "this machine lets the test make no network of its own";
+}
+
+// A few clients, each holding all that the server lets it hold of the memory, with forms that stop short of
+// their end, in the budget and in the reserve, or of the connections, with requests whose headers never end.
+TEST(Crowds, WhoseClientsEachKeepWithinTheirShareLeaveRoomForAVisitorElsewhere) {
+  const auto addresses = [](const char* pattern, int first, int count) {
+    std::vector<std::string> all;
+    for (int i = first; i < first + count; ++i) all.push_back(fmt::format(fmt::runtime(pattern), i));
+    return all;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> crowd;
+    bool holdsMemory;
+    bool holdsConnections;
+  } kCases[] = {
+      {"eight IPv4 addresses", addresses("127.0.0.{}", 10, 8), true, false},
+      {"ten IPv4 addresses", addresses("127.0.1.{}", 10, 10), false, true},
+      {"sixteen /64s of one /56", addresses("fd00:0:0:{:x}::1", 0, 16), true, true},
+      {"eight /64s of one /48", addresses("fd00:0:0:{:x}00::1", 1, 8), true, false},
+  };
+  // Forms of every size that the budget and the reserve take, largest first, so that each client fills its
+  // part of both to within a few bytes.
+  const std::string kForms[] = {"user=" + std::string(1'000'000, 'x'), "user=" + std::string(30'000, 'x'),
+                                "user=" + std::string(1'000, 'x')};
+  const int kFormsOfEachSize[] = {31, 80, 60};
+  for (const auto& row : kCases) {
+    const bool overIPv6 = row.crowd.front().find(':') != std::string::npos;
+    bool madeNetwork = !overIPv6;
+    std::jthread([&] {
+      SCOPED_TRACE(row.name);
+      if (overIPv6 && !(madeNetwork = useNetworkWithAddresses(row.crowd))) return;
+      // A server of 2,000 connections, 250 for each client, so that ten clients can ask for all of them.
+      const TemporaryFolder data;
+      ServerProcess server(data.path(), {.listen = "[::]:0", .launcher = {"prlimit", "--nofile=4256"}});
+      const auto send = [&](const std::string& from, std::string_view bytes) {
+        FileDescriptor socket = connectFrom(from, server.port());
+        sendAll(socket, bytes);
+        return socket;
+      };
+      std::vector<FileDescriptor> held;
+      // Each size from all the clients before the next, once the server has taken it in, so that the smaller
+      // fill what the larger leave.
+      for (std::size_t size = 0; row.holdsMemory && size < std::size(kForms); ++size) {
+        for (const std::string& from : row.crowd) {
+          const std::string& form = kForms[size];
+          const std::string stopsShort =
+              server.visitor(from).head("POST", "admin.asp", kFormType, form.size()) +
+              form.substr(0, form.size() - 100);
+          for (int i = 0; i < kFormsOfEachSize[size]; ++i) held.push_back(send(from, stopsShort));
+        }
+        settledPeakMegabytes(server.id());
+      }
+      for (const std::string& from : row.crowd) {
+        for (int i = 0; row.holdsConnections && i < 260; ++i) {
+          held.push_back(send(from, "GET /admin.asp HTTP/1.1\r\n"));
+        }
+      }
+      settledPeakMegabytes(server.id());
+      for (int visit = 0; visit < 10; ++visit) {
+        SCOPED_TRACE(fmt::format("visit {}", visit));
+        const auto begun = std::chrono::steady_clock::now();
+        const Reply home = server.visitor("127.0.0.2").get("index.asp");
+        EXPECT_EQ(home.status, 200);
+        EXPECT_THAT(home.text, HasSubstr("</html>"));
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(1));
+      }
+    }).join();
+    if (!madeNetwork) GTEST_SKIP() << "this machine lets the test make no network of its own";
+  }
 }
 
 }  // namespace

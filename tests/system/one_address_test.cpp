@@ -32,16 +32,6 @@ void allowManySockets() {
   ASSERT_GE(files.rlim_cur, 3 * kMostShare);
 }
 
-// The peak of the server's memory once it has taken in all that it was let hold.
-std::size_t settledPeakMegabytes(pid_t server) {
-  std::size_t peak = 0;
-  while (peakMegabytes(server) > peak) {
-    peak = peakMegabytes(server);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
-  return peak;
-}
-
 TEST(OneAddress, KeepsTheServerUnderAQuarterGigabyteWhateverItsFormsHold) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's own memory would be counted";

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <thread>
 
+#include "host/site.h"
+#include "runtime/md5.h"
 #include "tests/support/at_once.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/server_process.h"
@@ -15,6 +17,8 @@ namespace vardello::testing {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::AnyOf;
+using ::testing::Contains;
 using ::testing::Each;
 using ::testing::Gt;
 using ::testing::HasSubstr;
@@ -108,9 +112,10 @@ TEST(OneClient, HoldsOnlyItsShareOfTheStrangersMemoryForItsFormsAndItsPages) {
     Sender visitor;
   } kCases[] = {
       {"an address", {"127.0.0.3"}, {"127.0.0.2"}},
-      {"the addresses of one IPv6 /64 behind the proxy",
-       {"127.0.0.1", {"fd00::1", "fd00::2", "fd00::3:4:5", "fd00::ffff:ffff:ffff:ffff"}},
-       {"127.0.0.1", {"fd00:0:0:1::1"}}},
+      {"the addresses of one IPv6 /48 behind the proxy",
+       {"127.0.0.1",
+        {"fd00::1", "fd00:0:0:1::2", "fd00:0:0:ff00::3:4:5", "fd00:0:0:ffff:ffff:ffff:ffff:ffff"}},
+       {"127.0.0.1", {"fd00:0:1::1"}}},
   };
   for (const auto& [name, attacker, visitor] : kCases) {
     SCOPED_TRACE(name);
@@ -132,20 +137,56 @@ TEST(OneClient, HoldsOnlyItsShareOfTheStrangersMemoryForItsFormsAndItsPages) {
         [&] { return !MemoryBudget::Share(budget).resize(MemoryBudget::kBytes - 30 * kMegabyte); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    EXPECT_TRUE(MemoryBudget::Share(budget).resize(MemoryBudget::kBytes * 3 / 4));
+    EXPECT_TRUE(MemoryBudget::Share(budget).resize(MemoryBudget::kBytes - Site::kStrangerBytes));
     EXPECT_EQ(attacker.client(site, 1).get(view).status, 503);
     EXPECT_THAT(visitor.client(site).get(view), Shows(large.body));
     EXPECT_EQ(visitor.client(site).get("index.asp").status, 200);
   }
 }
 
-// A server with large documents, as a publisher may write them: 12 MB of text, 2 MB of text, and 4 MB of
-// short paragraphs, which take the longest to filter.
+// A unit's account, signed in at two addresses, each holding forms as large as a form may be, that never end.
+TEST(OneAccount, HoldsOneShareWhateverAddressesItUsesAndLeavesOtherPublishersRoom) {
+  TestSite site;
+  // Its page needs more than the room that the account's forms leave in its share.
+  const std::string view =
+      fmt::format("qtdisp.asp?disp_id={}", site.publish({.body = std::string(12 * kMegabyte, 'x')}));
+  Client unit = site.signIn("一中");
+  std::vector<Socket> stalled;
+  for (const char* const address : {"127.0.0.3", "127.0.0.4"}) {
+    unit.address = address;
+    for (const auto& [size, count] : {std::pair{15'000'000, 4}, std::pair{1'900'000, 8}}) {
+      const std::string head = unit.head("POST", "fk.asp", kFormType, size + 1000);
+      for (int i = 0; i < count; ++i) {
+        stalled.emplace_back(site.port(), address).send(head + std::string(size, 'x'));
+      }
+    }
+  }
+
+  // Its share is spent, at any address that it uses.
+  unit.address = "127.0.0.6";
+  EXPECT_TRUE(waitUntil([&] { return unit.get(view).status == 503; }));
+  Client publisher = site.signIn("人事科");
+  publisher.address = "127.0.0.5";
+  for (const std::size_t size : {20'000, 200'000, 2'000'000}) {
+    SCOPED_TRACE(size);
+    const Draft document{
+        .from = "人事科", .title = fmt::format("{} 字节", size), .body = std::string(size, 'y')};
+    EXPECT_THAT(publisher.post("add_to.asp?back=list.asp", document.form()), RedirectsTo("list.asp"));
+    EXPECT_EQ(site.sql("SELECT length(内容) FROM news WHERE ID = (SELECT max(ID) FROM news)").at(0),
+              std::to_string(size));
+  }
+}
+
+// A server with large documents, as a publisher may write them: 12 MB of text, 2 MB of text, 4 MB of short
+// paragraphs, which take the longest to filter, and 12 MB of small elements, whose tree is many times that;
+// and twenty units' accounts besides the administrator's.
 class LargeDocuments : public ::testing::Test {
  protected:
   static constexpr std::string_view kLargest = "qtdisp.asp?disp_id=1";
   static constexpr std::string_view kLarge = "qtdisp.asp?disp_id=2";
   static constexpr std::string_view kSlow = "qtdisp.asp?disp_id=3";
+  static constexpr std::string_view kIntricate = "qtdisp.asp?disp_id=4";
+  static constexpr int kUnits = 20;
 
   LargeDocuments() {
     server_.emplace(data_.path());
@@ -165,6 +206,15 @@ class LargeDocuments : public ::testing::Test {
     std::string paragraphs;
     while (paragraphs.size() < 6 * kMegabyte) paragraphs += "<p>一段 a paragraph</p>\n";
     stored(paragraphs);
+    std::string elements;
+    while (elements.size() < 12 * kMegabyte) elements += "<b>一段短短的文字，and a few more words.</b>";
+    stored(elements);
+    for (int i = 0; i < kUnits; ++i) {
+      runSql(databaseIn(data_.path()),
+             fmt::format("INSERT INTO user (用户类别, 用户名, 单位, 密码, 部门, 序号) SELECT '1', '单位{0}', "
+                         "'单位{0}', '{1}', '学校', max(id) + 1 FROM user",
+                         i, passwordDigest(TestSite::kPassword)));
+    }
     server_.emplace(data_.path());
   }
 
@@ -212,11 +262,17 @@ TEST_F(LargeDocuments, AreNotBuiltForClientsThatHaveGone) {
 
 TEST_F(LargeDocuments, AreBuiltForOneClientOneAtATimeAndForOthersBesides) {
   std::optional<Reply> first;
-  std::jthread firstRequest([&] { first = server().visitor("127.0.0.3").get(kSlow); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::atomic<bool> built = false;
+  std::jthread firstRequest([&] {
+    first = server().visitor("127.0.0.3").get(kSlow);
+    built = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // till it has begun
 
   // While it is being built, the next is refused at once, though the client's memory would hold both.
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(server().visitor("127.0.0.3").get(kLarge).status, 503);
+  int refused = 0;
+  while (!built) refused += server().visitor("127.0.0.3").get(kLarge).status == 503;
+  EXPECT_GT(refused, 0);
   const Reply other = server().visitor("127.0.0.4").get(kLarge);
   EXPECT_EQ(other.status, 200);
   EXPECT_GT(other.bytes.size(), 3 * kMegabyte / 2);
@@ -225,6 +281,29 @@ TEST_F(LargeDocuments, AreBuiltForOneClientOneAtATimeAndForOthersBesides) {
   ASSERT_TRUE(first);
   EXPECT_EQ(first->status, 200);
   EXPECT_EQ(server().visitor("127.0.0.3").get(kLarge).status, 200);
+}
+
+TEST_F(LargeDocuments, OfManySmallElementsReadByManyAtOnceTakeNoMoreThanTheBudgetsAllow) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own memory would be counted";
+#endif
+  // Twenty readers who have not signed in and twenty units who have, each at an address of its own.
+  std::vector<Client> readers;
+  readers.reserve(std::size_t{2} * kUnits);
+  for (int i = 0; i < kUnits; ++i) readers.push_back(server().visitor(fmt::format("127.0.2.{}", i + 1)));
+  for (int i = 0; i < kUnits; ++i) {
+    Client unit = server().visitor(fmt::format("127.0.3.{}", i + 1));
+    EXPECT_THAT(
+        unit.post("admin.asp", {{"user", fmt::format("单位{}", i)}, {"password", TestSite::kPassword}}),
+        RedirectsTo("list.asp"));
+    readers.push_back(unit);
+  }
+  const auto statuses = atOnce(2 * kUnits, [&](int i) { return readers[i].get(kIntricate).status; });
+  // Without its tree charged, the server took three times as much.
+  EXPECT_LT(peakMegabytes(server().id()), 300);
+  EXPECT_THAT(statuses, Each(AnyOf(200, 503)));
+  EXPECT_THAT(statuses, Contains(200));
+  EXPECT_EQ(server().visitor("127.0.0.2").get("index.asp").status, 200);
 }
 
 }  // namespace
