@@ -48,8 +48,12 @@ bool SessionStore::anyHolds(std::string_view key, std::string_view text) const {
   });
 }
 
+std::chrono::steady_clock::time_point SessionStore::lastUseOf(const Entry& entry) {
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(entry.lastUse.load()));
+}
+
 bool SessionStore::hasExpired(const Entry& entry) const {
-  return clock_.steadyNow() - entry.lastUse >= entry.timeout;
+  return clock_.steadyNow() - lastUseOf(entry) >= entry.timeout;
 }
 
 std::shared_ptr<SessionStore::Entry> SessionStore::live(const std::string& id) {
@@ -74,7 +78,7 @@ void SessionStore::relist(Queue& queue) {
 }
 
 void SessionStore::touch(Entry& entry) {
-  entry.lastUse = clock_.steadyNow();
+  entry.lastUse = clock_.steadyNow().time_since_epoch().count();
   Queue& queue = queueOf(entry);
   queue.splice(queue.end(), queue, byId_.at(entry.id));
 }
@@ -85,7 +89,7 @@ void SessionStore::insert(const std::shared_ptr<Entry>& entry) {
   if (anonymous && anonymous_ >= kMostAnonymous) erase(bySize_.rbegin()->second->front()->id);
 
   entry->timeout = timeout_;
-  entry->lastUse = clock_.steadyNow();
+  entry->lastUse = clock_.steadyNow().time_since_epoch().count();
   Queue& queue = queueOf(*entry);
   if (anonymous) unlist(queue);
   byId_[entry->id] = queue.insert(queue.end(), entry);
@@ -200,6 +204,9 @@ void VisitorSession::setTimeout(std::chrono::minutes timeout) {
 
 void VisitorSession::keepAlive() {
   if (!entry_) return;
+  // Every request of every visitor would take the store's one lock a second time here. Timeouts are minutes,
+  // so a use within a second of the last one changes nothing that matters.
+  if (store_.clock_.steadyNow() - SessionStore::lastUseOf(*entry_) < std::chrono::seconds(1)) return;
   const std::lock_guard lock(store_.mutex_);
   // Unless another request has ended it meanwhile, or moved it to a new id.
   if (store_.live(entry_->id) == entry_) store_.touch(*entry_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <list>
 #include <map>
 #include <memory>
@@ -46,7 +47,8 @@ class SessionStore {
     std::string account;       // empty while anonymous
     std::string client;        // that began it, while anonymous
     std::chrono::minutes timeout;
-    std::chrono::steady_clock::time_point lastUse;
+    // Written under the mutex, and also read without it by `VisitorSession::keepAlive`.
+    std::atomic<std::chrono::steady_clock::rep> lastUse = 0;
     std::map<std::string, Session::Value, std::less<>> values;
   };
 
@@ -57,6 +59,7 @@ class SessionStore {
   void erase(const std::string& id);
   void end(Entry& entry);  // also for the requests that still hold it
   bool hasExpired(const Entry& entry) const;
+  static std::chrono::steady_clock::time_point lastUseOf(const Entry& entry);
   Queue& queueOf(const Entry& entry);
   // Around a change in the size of a client's queue, which keeps `bySize_` in order.
   void unlist(Queue& queue);
