@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <stdexcept>
 
 #include "tests/support/test_site.h"
 #include "tests/support/wait_until.h"
@@ -56,7 +57,9 @@ int freePort() {
   const FileDescriptor probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{.sin_family = AF_INET, .sin_addr = {.s_addr = htonl(INADDR_LOOPBACK)}};
   socklen_t size = sizeof address;
-  ::bind(probe.get(), reinterpret_cast<const sockaddr*>(&address), size);
+  if (::bind(probe.get(), reinterpret_cast<const sockaddr*>(&address), size) != 0) {
+    throw std::runtime_error("no port is free on loopback");
+  }
   ::getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &size);
   return ntohs(address.sin_port);
 }

@@ -73,8 +73,9 @@ TEST_F(StuckRequests, AreAnsweredAtOnceAndKeepNoThreadBusyWhileOpenOrAfterTheirC
     std::vector<Socket> waiting;
     for (std::size_t i = 0; i < kCrowd; ++i) waiting.emplace_back(server.port()).send(request);
     ASSERT_LT(processorTimeOver(kWatched), kQuiet);
-    for (Socket& socket : waiting)
+    for (Socket& socket : waiting) {
       EXPECT_THAT(socket.receiveAll(), HasSubstr("HTTP/1.1 400 Bad Request\r\n"));
+    }
 
     for (std::size_t i = 0; i < kCrowd; ++i) Socket(server.port()).send(request);
     ASSERT_LT(processorTimeOver(kWatched), kQuiet);
