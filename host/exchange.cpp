@@ -56,17 +56,19 @@ class BuildingRoom final : public AnswerRoom {
 
   void releaseBesides(std::size_t bytes) noexcept override {
     besides_ -= bytes;
-    memory_.resize(charged());
+    memory_.resize(charged(capacity_, besides_));
   }
 
  private:
   // The body, and the copy of it in the wire's character set or what its building takes besides: the copy is
   // made once the page has been built, when all else that the building took has been let go.
-  std::uint64_t charged() const { return capacity_ + std::max<std::uint64_t>(capacity_, besides_); }
+  static std::uint64_t charged(std::size_t capacity, std::uint64_t besides) {
+    return capacity + std::max<std::uint64_t>(capacity, besides);
+  }
   // What it held stays held when there is no room for more, since a step that is refused may let the page go
   // on without it.
   void charge(std::size_t capacity, std::uint64_t besides) {
-    if (!memory_.tryResize(capacity + std::max<std::uint64_t>(capacity, besides))) throw AnswerStopped();
+    if (!memory_.tryResize(charged(capacity, besides))) throw AnswerStopped();
     capacity_ = capacity;
     besides_ = besides;
   }

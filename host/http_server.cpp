@@ -58,7 +58,7 @@ bool leavesRoomToAnswer(MHD_Connection& connection) {
 // connection.
 MHD_Result answerWithoutRoom(MHD_Connection& connection) {
   answerPastTheDaemon(
-      MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CONNECTION_FD)->connect_fd,
+      socketOf(connection),
       "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   return MHD_NO;
 }

@@ -8,6 +8,8 @@
 
 #include <array>
 
+#include "host/arriving_requests.h"
+
 namespace vardello {
 namespace {
 
@@ -45,8 +47,7 @@ void StuckRequests::watch(MHD_Connection& connection) {
       MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_HTTP_STATUS) != nullptr) {
     return;
   }
-  const int socket = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_CONNECTION_FD)->connect_fd;
-  watched_.push_back({.connection = &connection, .socket = socket});
+  watched_.push_back({.connection = &connection, .socket = socketOf(connection)});
 }
 
 void StuckRequests::forget(const MHD_Connection& connection) {

@@ -53,7 +53,7 @@ struct Request {
   Fields headers;
   std::string REMOTE_ADDR;  // the other end of the connection
   std::string REMOTE_HOST;  // the client's address: the same, unless the other end is a trusted proxy
-  std::string client;       // whose failures the log counts: REMOTE_HOST, or for IPv6 its /64
+  std::string client;       // whose failures the log counts: REMOTE_HOST, or for IPv6 its /48
   std::string origin;       // this site as the visitor's browser names it, written as `originOf` writes it
   std::optional<Upload> upload;
 

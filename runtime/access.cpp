@@ -132,8 +132,7 @@ std::string Page::sourcePage() const {
 bool Page::isOwnDoing() const {
   const std::string page = sourcePage();
   if (page.empty()) return false;
-  const std::string name = lowerCase(page.substr(1));
-  return askedAsPage(request) || std::ranges::find(pictureOf, name) != pictureOf.end();
+  return askedAsPage(request) || std::ranges::find(pictureOf, lowerCase(page.substr(1))) != pictureOf.end();
 }
 
 // Which page a request comes from only the Referer tells, and only while it names the page; so a change needs
