@@ -134,6 +134,20 @@ std::string explanation(Status status, const Request& request) {
   }
 }
 
+// The page's own markup and the shared parts spliced into it, in the wire's form.
+std::string wireBytes(const Response& response) {
+  const std::string_view markup = response.body;
+  std::string bytes;
+  std::size_t from = 0;
+  for (const auto& [at, shared] : response.shared) {
+    bytes += encodePage(markup.substr(from, at - from));
+    bytes += shared->wire(encodePage);
+    from = at;
+  }
+  bytes += encodePage(markup.substr(from));
+  return bytes;
+}
+
 }  // namespace
 
 bool Exchange::proceed(std::string_view method, std::string_view version, std::string_view bytes) {
@@ -240,7 +254,7 @@ bool Exchange::send(Response response, bool charged) {
     reply.reset(MHD_create_response_from_fd64(file->status.st_size, file->descriptor.get()));
     if (reply) file->descriptor.release();
   } else {
-    std::string bytes = response.binary ? std::move(response.body) : encodePage(response.body);
+    std::string bytes = response.binary ? std::move(response.body) : wireBytes(response);
     std::string().swap(response.body);
     if (!charged) {
       answerMemory_.reset();

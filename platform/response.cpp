@@ -28,7 +28,7 @@ void Response::letOtherSitesFrame() {
 
 void Response::redirect(std::string_view location) {
   status = Status::Found;
-  body.clear();
+  clearBody();
   addHeader("Location", location);
 }
 
@@ -45,6 +45,7 @@ void Response::reserve(std::size_t more) {
 void Response::sendBytes(std::string_view type, std::string bytes) {
   contentType = type;
   body = std::move(bytes);
+  shared.clear();
   binary = true;
 }
 

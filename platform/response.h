@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +34,32 @@ class AnswerRoom {
   virtual void holdBesides(std::size_t bytes) = 0;
   // Called once `bytes` of that have been let go.
   virtual void releaseBesides(std::size_t bytes) noexcept = 0;
+};
+
+// Markup that the answers of many requests show alike, such as a document's filtered body. It is made once
+// and shared, read-only, by every answer that shows it, so that many readers of a large document hold one
+// copy of it between them. The host turns it into the wire's form once as well, the first time that it sends
+// it, and keeps that beside it. Safe across threads once made.
+class SharedMarkup {
+ public:
+  explicit SharedMarkup(std::string markup) : markup_(std::move(markup)) {}
+  SharedMarkup(const SharedMarkup&) = delete;
+  SharedMarkup& operator=(const SharedMarkup&) = delete;
+
+  const std::string& markup() const { return markup_; }
+
+  // The markup as `encode` puts it on the wire. The first caller encodes it; any other waits for that and
+  // gets the same bytes. Every caller must pass the same function.
+  template <typename Encode>
+  const std::string& wire(Encode&& encode) const {
+    std::call_once(encoded_, [&] { wire_ = encode(std::string_view(markup_)); });
+    return wire_;
+  }
+
+ private:
+  const std::string markup_;
+  mutable std::once_flag encoded_;
+  mutable std::string wire_;
 };
 
 // The answer to one request. It is buffered whole: nothing is sent before the page has ended.
@@ -66,12 +94,26 @@ class Response {
 
   // Drops what was buffered.
   void redirect(std::string_view location);
+  void clearBody() {
+    body.clear();
+    shared.clear();
+  }
 
   // Adds to the body.
   void append(std::string_view bytes) {
     if (bytes.size() > body.capacity() - body.size()) reserve(bytes.size());
     body.append(bytes);
   }
+  // Adds shared markup at the body's end as it stands, without copying it: the host sends it there, between
+  // what was appended before and what is appended after. Not for a binary body.
+  void appendShared(std::shared_ptr<const SharedMarkup> markup) {
+    shared.push_back({body.size(), std::move(markup)});
+  }
+  struct SharedPart {
+    std::size_t at;  // the offset in `body` before which it is sent
+    std::shared_ptr<const SharedMarkup> markup;
+  };
+
   // Makes room in the body for `more` bytes beyond what it holds, and some to spare unless it is empty. The
   // room is asked first, whenever the capacity must grow.
   void reserve(std::size_t more);
@@ -84,6 +126,7 @@ class Response {
   std::string contentType = "text/html; charset=gb2312";
   std::string cacheControl = "private, no-cache";  // not no-store: going back must restore a filled form
   std::string body;                                // UTF-8 markup that the host converts, unless `binary`
+  std::vector<SharedPart> shared;                  // spliced into `body`, in order of `at`
   bool binary = false;
   std::optional<OpenFile> file;
   AnswerRoom* room = nullptr;  // without one, the body grows as it will

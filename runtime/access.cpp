@@ -57,7 +57,7 @@ bool showsWhatUsersWrote(const std::string& path) {
 // document must not be led to think it lost.
 [[noreturn]] void refuseChange(Page& page, const Html& explanation) {
   page.response.status = Response::Status::Forbidden;
-  page.response.body.clear();
+  page.response.clearBody();
   page.css();
   refuse(page, "操作未执行",
          {.reason = "操 作 未 执 行", .explanation = explanation, .centred = true, .buttonAction = kGoBack});
