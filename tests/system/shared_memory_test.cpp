@@ -260,27 +260,22 @@ TEST_F(LargeDocuments, AreNotBuiltForClientsThatHaveGone) {
   EXPECT_EQ(server().visitor("127.0.0.3").get(kLargest).status, 200);
 }
 
-TEST_F(LargeDocuments, AreBuiltForOneClientOneAtATimeAndForOthersBesides) {
-  std::optional<Reply> first;
-  std::atomic<bool> built = false;
-  std::jthread firstRequest([&] {
-    first = server().visitor("127.0.0.3").get(kSlow);
-    built = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // till it has begun
+// The test holds a large page of its own for a client, as the server holds one while it builds it, so
+// that the state is certain however fast the machine builds pages.
+TEST(LargePages, AreBuiltForOneClientOneAtATimeAndForOthersBesides) {
+  TestSite site;
+  const std::string large = std::string(2 * kMegabyte, 'x');
+  const std::string view = fmt::format("qtdisp.asp?disp_id={}", site.publish({.body = large}));
+  const auto building = [&](int change) {
+    site.largeAnswers().change("127.0.0.3", [&](int& n) { n += change; });
+  };
 
-  // While it is being built, the next is refused at once, though the client's memory would hold both.
-  int refused = 0;
-  while (!built) refused += server().visitor("127.0.0.3").get(kLarge).status == 503;
-  EXPECT_GT(refused, 0);
-  const Reply other = server().visitor("127.0.0.4").get(kLarge);
-  EXPECT_EQ(other.status, 200);
-  EXPECT_GT(other.bytes.size(), 3 * kMegabyte / 2);
-
-  firstRequest.join();
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->status, 200);
-  EXPECT_EQ(server().visitor("127.0.0.3").get(kLarge).status, 200);
+  building(+1);
+  EXPECT_EQ(site.visitor("127.0.0.3").get(view).status, 503);
+  EXPECT_EQ(site.visitor("127.0.0.3").get("index.asp").status, 200);
+  EXPECT_THAT(site.visitor("127.0.0.4").get(view), Shows(large));
+  building(-1);
+  EXPECT_THAT(site.visitor("127.0.0.3").get(view), Shows(large));
 }
 
 TEST_F(LargeDocuments, OfManySmallElementsReadByManyAtOnceTakeNoMoreThanTheBudgetsAllow) {
@@ -298,9 +293,15 @@ TEST_F(LargeDocuments, OfManySmallElementsReadByManyAtOnceTakeNoMoreThanTheBudge
         RedirectsTo("list.asp"));
     readers.push_back(unit);
   }
+  // What the server holds besides the pages that it builds, all that the two budgets and their reserves let
+  // those pages hold, and the page caches of the database connections, one for each of at most 16 server
+  // threads, which hold up to SQLite's default of 2,000 KiB each. Without the tree charged, the server took
+  // three times as much.
+  const std::size_t idle = peakMegabytes(server().id());
+  constexpr std::size_t kBudgets = 2 * (MemoryBudget::kBytes + MemoryBudget::kReserveBytes) / kMegabyte;
+  constexpr std::size_t kDatabaseCaches = 16 * 2;
   const auto statuses = atOnce(2 * kUnits, [&](int i) { return readers[i].get(kIntricate).status; });
-  // Without its tree charged, the server took three times as much.
-  EXPECT_LT(peakMegabytes(server().id()), 300);
+  EXPECT_LT(peakMegabytes(server().id()), idle + kBudgets + kDatabaseCaches);
   EXPECT_THAT(statuses, Each(AnyOf(200, 503)));
   EXPECT_THAT(statuses, Contains(200));
   EXPECT_EQ(server().visitor("127.0.0.2").get("index.asp").status, 200);
