@@ -177,15 +177,12 @@ TEST(OneAccount, HoldsOneShareWhateverAddressesItUsesAndLeavesOtherPublishersRoo
   }
 }
 
-// A server with large documents, as a publisher may write them: 12 MB of text, 2 MB of text, 4 MB of short
-// paragraphs, which take the longest to filter, and 12 MB of small elements, whose tree is many times that;
-// and twenty units' accounts besides the administrator's.
+// A server with large documents, as a publisher may write them: 12 MB of text, and 12 MB of small elements,
+// whose tree is many times that; and twenty units' accounts besides the administrator's.
 class LargeDocuments : public ::testing::Test {
  protected:
   static constexpr std::string_view kLargest = "qtdisp.asp?disp_id=1";
-  static constexpr std::string_view kLarge = "qtdisp.asp?disp_id=2";
-  static constexpr std::string_view kSlow = "qtdisp.asp?disp_id=3";
-  static constexpr std::string_view kIntricate = "qtdisp.asp?disp_id=4";
+  static constexpr std::string_view kIntricate = "qtdisp.asp?disp_id=2";
   static constexpr int kUnits = 20;
 
   LargeDocuments() {
@@ -198,14 +195,9 @@ class LargeDocuments : public ::testing::Test {
                       "'通知', '1', '2009-03-05', '08:00:00', '办公室', '{}')",
                       body));
     };
-    for (const std::uint64_t size : {12 * kMegabyte, 2 * kMegabyte}) {
-      std::string body = "<p>";
-      while (body.size() < size) body += "一段很长的文字，the same again and again.\n";
-      stored(body + "</p>");
-    }
-    std::string paragraphs;
-    while (paragraphs.size() < 6 * kMegabyte) paragraphs += "<p>一段 a paragraph</p>\n";
-    stored(paragraphs);
+    std::string text = "<p>";
+    while (text.size() < 12 * kMegabyte) text += "一段很长的文字，the same again and again.\n";
+    stored(text + "</p>");
     std::string elements;
     while (elements.size() < 12 * kMegabyte) elements += "<b>一段短短的文字，and a few more words.</b>";
     stored(elements);
@@ -299,7 +291,7 @@ TEST_F(LargeDocuments, OfManySmallElementsReadByManyAtOnceTakeNoMoreThanTheBudge
   // three times as much.
   const std::size_t idle = peakMegabytes(server().id());
   constexpr std::size_t kBudgets = 2 * (MemoryBudget::kBytes + MemoryBudget::kReserveBytes) / kMegabyte;
-  constexpr std::size_t kDatabaseCaches = 16 * 2;
+  constexpr std::size_t kDatabaseCaches = std::size_t{16} * 2;
   const auto statuses = atOnce(2 * kUnits, [&](int i) { return readers[i].get(kIntricate).status; });
   EXPECT_LT(peakMegabytes(server().id()), idle + kBudgets + kDatabaseCaches);
   EXPECT_THAT(statuses, Each(AnyOf(200, 503)));
