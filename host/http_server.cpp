@@ -19,6 +19,7 @@
 
 #include "host/client_address.h"
 #include "host/exchange.h"
+#include "host/processors.h"
 #include "host/stuck_requests.h"
 
 namespace vardello {
@@ -105,8 +106,9 @@ HttpServer::HttpServer(Site& site, Listener listener, ClientPatience patience)
                  .perClient = connectionsPerAddress(),
                  .total = connectionLimit_,
                  .exempt = site.server.settings.ProxyAddresses}) {
-  // Even on a small machine, since a thread that waits for the disk serves nobody.
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 4U, 16U);
+  // A thread for each processor that the server may use, and no more, since more would only take turns on
+  // them; but four even on a small machine, since a thread that waits for the disk serves nobody.
+  const unsigned threads = std::clamp(usableProcessors(), 4U, 16U);
   halt_ = FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!halt_) throw std::runtime_error("cannot start the HTTP server");
   // The daemons share the listening socket, each with a descriptor of its own, and the connection limit.

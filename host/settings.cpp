@@ -35,7 +35,8 @@ HostNames =
 ; The text at the foot of every page: HTML on one line. Links look best with class="bottomcolor".
 FooterText = Vardello 公文签收系统
 
-; A session ends after this many minutes without a request.
+; A session ends after this many minutes without a page asked for from the site's own pages.
+; One that Tindrel signs in ends after 1439 minutes (a day, less a minute) without a poll, whatever this says.
 SessionTimeoutMinutes = {}
 
 ; The largest attachment, in megabytes.

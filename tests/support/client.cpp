@@ -64,7 +64,11 @@ Reply Reply::parse(std::string_view received) {
     reply.headers.add(std::string(line.substr(0, colon)), trim(line.substr(colon + 1)));
   }
   reply.bytes = received.substr(end + 4);
-  if (reply.header("Content-Type").starts_with("text/html")) reply.text = gbk::decode(reply.bytes);
+  // The site's pages are in GBK; a proxy in front may send a page of its own in UTF-8, and say so.
+  const std::string type = reply.header("Content-Type");
+  if (type.starts_with("text/html")) {
+    reply.text = type.ends_with("charset=utf-8") ? reply.bytes : gbk::decode(reply.bytes);
+  }
   return reply;
 }
 

@@ -78,7 +78,12 @@ std::int64_t TestSite::publish(Client& author, const Draft& draft) const {
 }
 
 Reply TestSite::signFor(std::int64_t id, const std::string& unit, const std::string& password) const {
-  return visitor().post(
+  return signFor(visitor(), id, unit, password);
+}
+
+Reply TestSite::signFor(Client visitor, std::int64_t id, const std::string& unit,
+                        const std::string& password) {
+  return visitor.post(
       "qsto.asp?tz=qt",
       {{"look_id", std::to_string(id)}, {"用户名", unit}, {"密码", password}, {"签收人", "张三"}});
 }

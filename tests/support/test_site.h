@@ -104,6 +104,9 @@ class TestSite {
   std::int64_t publish(const Draft& draft = {}) const;
   std::int64_t publish(Client& author, const Draft& draft = {}) const;
   Reply signFor(std::int64_t id, const std::string& unit, const std::string& password = kPassword) const;
+  // The same from this visitor, such as one that comes through a proxy.
+  static Reply signFor(Client visitor, std::int64_t id, const std::string& unit,
+                       const std::string& password = kPassword);
   Reply feedBack(std::int64_t id, const std::string& unit, const std::string& text) const;
 
   // Runs statements on a connection of its own. Each row comes back as its values joined by "|".

@@ -7,21 +7,25 @@
 
 #include <csignal>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 
+#include "tests/support/at_once.h"
 #include "tests/support/test_site.h"
 #include "tests/support/wait_until.h"
 
 namespace vardello::testing {
 namespace {
 
-// The guide's settings, less the certificate, in a whole configuration of nginx's own.
-constexpr std::string_view kSettings = R"(
+// Debian's nginx.conf as the guide has it changed, with nginx's folders in the test's own; the guide's file
+// for nginx is included whole.
+constexpr std::string_view kMainSettings = R"(
 daemon off;
 worker_processes 1;
 pid nginx.pid;
 error_log stderr;
-events {{ worker_connections 768; }}
+events {{ worker_connections {}; }}
 http {{
   access_log off;
   client_body_temp_path temp;
@@ -29,29 +33,53 @@ http {{
   fastcgi_temp_path temp;
   uwsgi_temp_path temp;
   scgi_temp_path temp;
-
-  limit_conn_zone $binary_remote_addr zone=vardello_clients:10m;
-
-  server {{
-    listen 127.0.0.1:{};
-    client_max_body_size 60m;
-    limit_conn vardello_clients 96;
-    client_header_timeout 40s;
-    client_body_timeout 20s;
-    send_timeout 60s;
-    keepalive_timeout 15s;
-
-    location / {{
-      proxy_pass http://127.0.0.1:{};
-      proxy_set_header Host $http_host;
-      proxy_set_header X-Forwarded-Proto $scheme;
-      proxy_set_header X-Forwarded-Host $http_host;
-      proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;
-      proxy_cookie_flags ~ secure;
-    }}
-  }}
+  include vardello.conf;
 }}
 )";
+
+std::string guide() {
+  std::ifstream file(VARDELLO_SOURCE_FOLDER "/docs/operating.md");
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void replace(std::string& text, std::string_view what, std::string_view with) {
+  const auto at = text.find(what);
+  if (at == std::string::npos) throw std::runtime_error(fmt::format("the guide no longer says {}", what));
+  text.replace(at, what.size(), with);
+}
+
+// The guide's /etc/nginx/conf.d/vardello.conf, listening on a loopback port in place of the certificate's
+// lines. Its sockets send 4 kB at a time, as to a unit on a slow line, so that a download whose unit reads
+// nothing stays in progress with an attachment of kilobytes, not megabytes.
+std::string guidesSettings(int port, int sitePort) {
+  const std::string text = guide();
+  constexpr std::string_view kBegin = "cat > /etc/nginx/conf.d/vardello.conf <<'EOF'\n";
+  const auto begin = text.find(kBegin);
+  const auto end = text.find("\nEOF\n", begin);
+  if (begin == std::string::npos || end == std::string::npos) {
+    throw std::runtime_error("the guide no longer shows nginx's settings");
+  }
+  std::string settings = text.substr(begin + kBegin.size(), end + 1 - begin - kBegin.size());
+  replace(settings,
+          "  listen 443 ssl;\n  ssl_certificate /etc/ssl/vardello.crt;\n"
+          "  ssl_certificate_key /etc/ssl/private/vardello.key;\n",
+          fmt::format("  listen 127.0.0.1:{} sndbuf=4k;\n", port));
+  replace(settings, "proxy_pass http://127.0.0.1:8080;",
+          fmt::format("proxy_pass http://127.0.0.1:{};", sitePort));
+  return settings;
+}
+
+// What the guide sets worker_connections to in nginx.conf.
+std::string guidesConnections() {
+  const std::string text = guide();
+  std::smatch found;
+  if (!std::regex_search(text, found, std::regex(R"(/worker_connections (\d+);/)"))) {
+    throw std::runtime_error("the guide no longer sets worker_connections");
+  }
+  return found[1];
+}
 
 int freePort() {
   const FileDescriptor probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -65,6 +93,7 @@ int freePort() {
 }
 
 // nginx in a folder of its own, on a free loopback port, in front of the site's port; ended with this object.
+// It may open as many files as this process, whose server has raised its own limit.
 class Nginx {
  public:
   explicit Nginx(int sitePort) : port_(freePort()) {
@@ -72,7 +101,8 @@ class Nginx {
     std::filesystem::create_directory(temporary);
     // Its workers may run as another user, and keep the bodies that they pass on there.
     std::filesystem::permissions(temporary, std::filesystem::perms::all);
-    std::ofstream(folder_.path() / "nginx.conf") << fmt::format(kSettings, port_, sitePort);
+    std::ofstream(folder_.path() / "nginx.conf") << fmt::format(kMainSettings, guidesConnections());
+    std::ofstream(folder_.path() / "vardello.conf") << guidesSettings(port_, sitePort);
 
     const std::string prefix = folder_.path().native() + "/";
     id_ = ::fork();
@@ -121,6 +151,147 @@ TEST(BehindNginx, AFormOverTheLimitGetsTheSitesOwnAlert) {
     EXPECT_THAT(reply, Alerts("提交的内容过大。"));
   }
   EXPECT_THAT(site.sql("SELECT 部门 FROM bumeng WHERE length(部门) > 100"), IsEmpty());
+}
+
+// Far more than the buffers of nginx's socket and of the unit's together.
+constexpr std::size_t kAttachmentBytes = 128 << 10;
+
+struct Published {
+  std::int64_t id;
+  std::string attachment;  // its address on the site
+};
+
+Published publishWithAttachment(const TestSite& site, const std::vector<std::string>& to) {
+  Client author = site.signIn("办公室");
+  author.upload("通知.doc", std::string(kAttachmentBytes, 'x'));
+  const auto id = site.publish(author, {.to = to});
+  return {id, site.sql(fmt::format("SELECT 附件 FROM news WHERE ID = {}", id)).at(0)};
+}
+
+// A unit's download of the attachment, which reads the head of the answer and then nothing until it is told
+// to read the rest, so that its request stays in progress meanwhile.
+class Download {
+ public:
+  Download(int port, const std::string& target) : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    const int buffer = 4096;
+    ::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    const sockaddr_in proxy{.sin_family = AF_INET,
+                            .sin_port = htons(static_cast<std::uint16_t>(port)),
+                            .sin_addr = {.s_addr = htonl(INADDR_LOOPBACK)}};
+    if (::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&proxy), sizeof proxy) != 0) {
+      throw std::runtime_error("cannot reach nginx");
+    }
+    const std::string request =
+        fmt::format("GET /{} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nConnection: close\r\n\r\n", target, port);
+    ::send(socket_.get(), request.data(), request.size(), MSG_NOSIGNAL);
+  }
+
+  // The status of the answer, once its head has come; 0 when none came.
+  int status() {
+    while (received_.find("\r\n\r\n") == std::string::npos && receive()) {
+    }
+    return Reply::parse(received_).status;
+  }
+
+  // The whole answer, once the proxy has closed the connection.
+  Reply rest() {
+    while (receive()) {
+    }
+    return Reply::parse(received_);
+  }
+
+ private:
+  bool receive() {
+    std::array<char, 65536> bytes{};
+    const ssize_t count = ::recv(socket_.get(), bytes.data(), bytes.size(), 0);
+    if (count <= 0) return false;
+    received_.append(bytes.data(), static_cast<std::size_t>(count));
+    return true;
+  }
+
+  FileDescriptor socket_;
+  std::string received_;
+};
+
+// An office behind one address, as the proxy sees it, whose units all begin to download a document's
+// attachment, as when it reaches every unit; meanwhile every unit's notifier polls and some sign for it.
+TEST(BehindNginx, ServesAnOfficeBehindOneAddressWhileItsUnitsDownload) {
+  constexpr int kUnits = 300;
+  constexpr int kDownloads = 120;
+  constexpr int kSigning = 30;
+  const TestSite site({.settings = "ProxyAddresses = 127.0.0.1\n"});
+  const Nginx nginx(site.port());
+  std::vector<std::string> units;
+  for (int i = 0; i < kUnits; ++i) {
+    units.push_back(fmt::format("单位{}", i));
+    site.addAccount(units.back());
+  }
+  const Published document = publishWithAttachment(site, units);
+  std::vector<Client> notifiers;
+  for (const std::string& unit : units) {
+    notifiers.emplace_back(nginx.port());
+    ASSERT_THAT(notifiers.back().post("zxadmin.asp", {{"user", unit}, {"password", TestSite::kPassword}}),
+                RedirectsTo("zxPLOVA.asp"));
+  }
+
+  std::vector<Download> downloads;
+  downloads.reserve(kDownloads);
+  for (int i = 0; i < kDownloads; ++i) {
+    downloads.emplace_back(nginx.port(), document.attachment);
+    ASSERT_EQ(downloads.back().status(), 200) << "download " << i;
+  }
+  std::vector<Socket> polls;
+  polls.reserve(kUnits);
+  for (const Client& notifier : notifiers) {
+    polls.emplace_back(nginx.port()).send(notifier.head("GET", "zxPLOVA.asp", "", 0));
+  }
+  const auto signatures =
+      atOnce(kSigning, [&](int i) { return TestSite::signFor(Client(nginx.port()), document.id, units[i]); });
+
+  EXPECT_EQ(std::ranges::count_if(polls,
+                                  [](Socket& poll) {
+                                    const Reply reply = Reply::parse(poll.receiveAll());
+                                    return reply.status == 200 &&
+                                           reply.text.find("本次查询时间") != std::string::npos;
+                                  }),
+            kUnits);
+  for (const Reply& signature : signatures) EXPECT_THAT(signature, Alerts("您已成功签收本公文！"));
+  EXPECT_EQ(site.sql("SELECT count(*) FROM qsnews WHERE 签收人 IS NOT NULL").at(0), std::to_string(kSigning));
+  for (Download& download : downloads) EXPECT_EQ(download.rest().bytes.size(), kAttachmentBytes);
+}
+
+// One client may have as many requests in progress as the site itself would let it have connections, and
+// no more; then whatever it asks for is answered with the site's page, which needs nothing further.
+TEST(BehindNginx, RefusesAClientBeyondTheSitesShareWithTheSitesBusyPage) {
+  constexpr int kShare = 2500;  // an eighth of the most connections that the site takes
+  const TestSite site({.settings = "ProxyAddresses = 127.0.0.1\n"});
+  const Nginx nginx(site.port());
+  const Published document = publishWithAttachment(site, {"一中"});
+  std::vector<Download> downloads;
+  downloads.reserve(kShare);
+  for (int i = 0; i < kShare; ++i) {
+    downloads.emplace_back(nginx.port(), document.attachment);
+    ASSERT_EQ(downloads.back().status(), 200) << "download " << i;
+  }
+
+  Client unit(nginx.port());
+  const struct {
+    const char* name;
+    std::function<Reply()> ask;
+  } kCases[] = {
+      {"a page", [&] { return unit.get("index.asp"); }},
+      {"a picture", [&] { return unit.get("images/top.jpg"); }},
+      {"a signature", [&] { return TestSite::signFor(unit, document.id, "一中"); }},
+  };
+  for (const auto& [name, ask] : kCases) {
+    SCOPED_TRACE(name);
+    const Reply reply = ask();
+    EXPECT_EQ(reply.status, 503);
+    EXPECT_THAT(reply.text, HasSubstr("服务器繁忙，请稍后再试。"));
+    for (const char* loading : {"src=", "href=", "url(", "@import"}) {
+      EXPECT_THAT(reply.text, Not(HasSubstr(loading)));
+    }
+  }
 }
 
 }  // namespace
