@@ -3,7 +3,9 @@
 import contextlib
 import http.server
 import json
+import os
 import shutil
+import subprocess
 import socket
 import sys
 import tempfile
@@ -12,7 +14,7 @@ import time
 import unittest
 from pathlib import Path
 
-from rig import PATIENCE, Screen, Site, Tindrel, wait_for
+from rig import PATIENCE, Screen, Site, Tindrel, TlsFront, make_private_authority, wait_for
 
 SERVER, PROGRAM = (Path(argument).resolve() for argument in sys.argv[1:3])
 
@@ -63,6 +65,48 @@ class Day(unittest.TestCase):
         self.be_asked_to_sign_in_again_after_the_site_was_down()
         self.exit_from_the_icon()
         self.start_after_a_crash_and_log_off()
+
+    def test_behind_a_tls_front_whose_ca_only_the_users_own_store_trusts(self):
+        """As desktops have an organisation's CA: in the user's store, which the window reads, not in the system's.
+        Then the unit is told at the icon, for each reason, when the poll cannot tell whether documents wait."""
+        own, stranger = (make_private_authority(self.home / name) for name in ("own", "stranger"))
+        store = f"sql:{self.home}/.pki/nssdb"
+        os.makedirs(self.home / ".pki" / "nssdb")
+        for arguments in (["-N", "--empty-password"], ["-A", "-n", "Organisation CA", "-t", "C,,", "-i", own / "ca.pem"]):
+            subprocess.run(["certutil", "-d", store, *arguments], check=True, timeout=PATIENCE)
+        site = Site(self.stack, SERVER, self.home / "front-data", settings="ProxyAddresses = 127.0.0.1\n")
+        site.post("insert_user.asp?doing=add", user="yizhong", user_name="第一中学", pass1="secret",
+                  pass2="secret", no="1", user_class="1", bumeng="")
+        front = TlsFront(self.stack, site, self.home / "front")
+        front.start(own)
+        (self.home / "TNDRL.INI").write_text(
+            f"[TNDRL]\r\nLOGIN={front.address}zxadmin.asp\r\nPLOVA={front.address}zxPLOVA.asp\r\n")
+
+        self.start()
+        self.sign_in()
+        self.close_to_the_icon()
+        self.site = site
+        self.publish_a_classified_document()
+        self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
+        self.screen.window(WINDOW)
+        self.close_to_the_icon()
+
+        gate = {"yzm": "False", "qs": "False", "fk": "False"}
+        for change, said in [
+            (lambda: site.post("config.asp?qj=yes", fw="True", **gate), "站点禁止本机的IP [ 127.0.0.1 ] 访问。"),
+            (front.stop, "站点没有应答。"),
+            (lambda: front.start(stranger), "本机不信任站点的证书。"),
+            (lambda: (front.stop(), front.start(own), site.post("config.asp?qj=yes", fw="False", **gate)),
+             None),
+        ]:
+            change()
+            if said:
+                self.tindrel.wait_for_box(said)
+                if pictures := os.environ.get("TINDREL_PICTURES"):
+                    self.tindrel.take_picture(Path(pictures, f"{said.split('。')[0]}.png"))
+        # Back at the site, the poll alerts again. The window stayed hidden all the while.
+        self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
+        self.screen.window(WINDOW)
 
     def test_a_name_that_the_site_does_not_list_is_refused_by_name_in_the_window(self):
         unlisted = self.site.address.replace("127.0.0.1", "unit.localhost")  # which the browser finds itself

@@ -2,9 +2,10 @@
 // read what is on the screen. Each line on standard input is a question; each gets one line, a JSON array of
 // one value.
 //
-//   (empty line)          the texts of the open message boxes and menus
+//   (empty line)          the texts of the open message boxes, menus and messages at the icon
 //   TITLE <tab> SCRIPT    the value of SCRIPT in the page of the window whose title begins with TITLE, or
 //   null
+//   <tab> PATH            true once a picture of the whole screen is saved to PATH
 
 #include <unistd.h>
 
@@ -12,13 +13,16 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QWebEngineView>
 #include <iostream>
 #include <string>
 
 #include "notifier/qt_desktop.h"
+#include "notifier/web_authorities.h"
 
 namespace {
 
@@ -37,6 +41,10 @@ QStringList boxTexts() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     const auto* box = qobject_cast<QMessageBox*>(window);
     if (box != nullptr && box->isVisible()) texts.append(box->text());
+    // Where the desktop offers no notification service, Qt draws the icon's message as a widget of its own.
+    if (window->inherits("QBalloonTip") && window->isVisible()) {
+      for (const QLabel* label : window->findChildren<QLabel*>()) texts.append(label->text());
+    }
   }
   if (const QWidget* menu = QApplication::activePopupWidget()) {
     for (const QAction* item : menu->actions()) texts.append(item->text());
@@ -55,6 +63,8 @@ QWebEnginePage* pageOfWindow(const QString& title) {
 void answer(const QString& question) {
   if (question.isEmpty()) {
     reply(boxTexts());
+  } else if (question.startsWith('\t')) {
+    reply(QGuiApplication::primaryScreen()->grabWindow(0).save(question.mid(1)));
   } else if (QWebEnginePage* page = pageOfWindow(question.section('\t', 0, 0))) {
     page->runJavaScript(question.section('\t', 1), reply);
   } else {
@@ -65,6 +75,7 @@ void answer(const QString& question) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (const auto status = tindrel::runAsHelper(argc, argv)) return *status;
   const QApplication application(argc, argv);
   QSocketNotifier questions(STDIN_FILENO, QSocketNotifier::Read);
   QObject::connect(&questions, &QSocketNotifier::activated, [] {
