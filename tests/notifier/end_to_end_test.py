@@ -101,7 +101,7 @@ class Day(unittest.TestCase):
         ]:
             change()
             if said:
-                self.tindrel.wait_for_box(said)
+                self.tindrel.wait_for_icon_message(said)
                 if pictures := os.environ.get("TINDREL_PICTURES"):
                     self.tindrel.take_picture(Path(pictures, f"{said.split('。')[0]}.png"))
         # Back at the site, the poll alerts again. The window stayed hidden all the while.

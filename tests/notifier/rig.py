@@ -251,6 +251,9 @@ class Tindrel:
     def wait_for_box(self, text):
         wait_for(f"the box {text}", lambda: any(text in box for box in self.boxes()))
 
+    def wait_for_icon_message(self, text):
+        wait_for(f"the message {text} at the icon", lambda: any(text in line for line in self._ask("icon")))
+
     def confirm_box(self, title, text):
         self.wait_for_box(text)
         self._screen.press(title, "Return")

@@ -2,7 +2,8 @@
 // read what is on the screen. Each line on standard input is a question; each gets one line, a JSON array of
 // one value.
 //
-//   (empty line)          the texts of the open message boxes, menus and messages at the icon
+//   (empty line)          the texts of the open message boxes and menus
+//   icon                  the texts of the message shown beside the icon
 //   TITLE <tab> SCRIPT    the value of SCRIPT in the page of the window whose title begins with TITLE, or
 //   null
 //   <tab> PATH            true once a picture of the whole screen is saved to PATH
@@ -41,13 +42,21 @@ QStringList boxTexts() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     const auto* box = qobject_cast<QMessageBox*>(window);
     if (box != nullptr && box->isVisible()) texts.append(box->text());
-    // Where the desktop offers no notification service, Qt draws the icon's message as a widget of its own.
-    if (window->inherits("QBalloonTip") && window->isVisible()) {
-      for (const QLabel* label : window->findChildren<QLabel*>()) texts.append(label->text());
-    }
   }
   if (const QWidget* menu = QApplication::activePopupWidget()) {
     for (const QAction* item : menu->actions()) texts.append(item->text());
+  }
+  return texts;
+}
+
+// Where the desktop offers no notification service, as here, Qt draws the message as a widget of its own.
+QStringList iconMessageTexts() {
+  QStringList texts;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->inherits("QBalloonTip") || !window->isVisible()) continue;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) texts.append(label->text());
+    }
   }
   return texts;
 }
@@ -63,6 +72,8 @@ QWebEnginePage* pageOfWindow(const QString& title) {
 void answer(const QString& question) {
   if (question.isEmpty()) {
     reply(boxTexts());
+  } else if (question == "icon") {
+    reply(iconMessageTexts());
   } else if (question.startsWith('\t')) {
     reply(QGuiApplication::primaryScreen()->grabWindow(0).save(question.mid(1)));
   } else if (QWebEnginePage* page = pageOfWindow(question.section('\t', 0, 0))) {
