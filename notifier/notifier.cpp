@@ -41,7 +41,8 @@ QString troubleOf(const Answer& answer, const QString& text) {
     case Answer::OtherPage:
     case Answer::Refusal: break;
   }
-  // The address gate's alert, which only an answer to a unit that is not signed in can be.
+  // The address gate's alert, whose words are agreed with the site as the markers are. Only an answer to a
+  // unit that is not signed in can be one: a signed-in answer may hold any words in the unit's name.
   static const QRegularExpression gate(R"(您的IP \[ (\S+) \] 已被禁止访问)");
   if (const auto refused = gate.match(text); !answersSignedInUnit(text) && refused.hasMatch()) {
     return "站点禁止本机的IP [ " + refused.captured(1) +
