@@ -5,8 +5,8 @@ import http.server
 import json
 import os
 import shutil
-import subprocess
 import socket
+import subprocess
 import sys
 import tempfile
 import threading
@@ -40,8 +40,7 @@ class Day(unittest.TestCase):
         self.home = Path(self.stack.enter_context(tempfile.TemporaryDirectory(ignore_cleanup_errors=True)))
         self.screen = Screen(self.stack, self.home)
         self.site = Site(self.stack, SERVER, self.home / "data")
-        self.site.post("insert_user.asp?doing=add", user="yizhong", user_name="第一中学", pass1="secret",
-                       pass2="secret", no="1", user_class="1", bumeng="")
+        self.add_unit()
 
         self.program = shutil.copy(PROGRAM, self.home)
         (self.home / "TNDRL.INI").write_text(
@@ -70,14 +69,14 @@ class Day(unittest.TestCase):
         """As desktops have an organisation's CA: in the user's store, which the window reads, not in the system's.
         Then the unit is told at the icon, for each reason, when the poll cannot tell whether documents wait."""
         own, stranger = (make_private_authority(self.home / name) for name in ("own", "stranger"))
-        store = f"sql:{self.home}/.pki/nssdb"
-        os.makedirs(self.home / ".pki" / "nssdb")
-        for arguments in (["-N", "--empty-password"], ["-A", "-n", "Organisation CA", "-t", "C,,", "-i", own / "ca.pem"]):
-            subprocess.run(["certutil", "-d", store, *arguments], check=True, timeout=PATIENCE)
-        site = Site(self.stack, SERVER, self.home / "front-data", settings="ProxyAddresses = 127.0.0.1\n")
-        site.post("insert_user.asp?doing=add", user="yizhong", user_name="第一中学", pass1="secret",
-                  pass2="secret", no="1", user_class="1", bumeng="")
-        front = TlsFront(self.stack, site, self.home / "front")
+        store = self.home / ".pki" / "nssdb"
+        store.mkdir(parents=True)
+        for arguments in (["-N", "--empty-password"],
+                          ["-A", "-n", "Organisation CA", "-t", "C,,", "-i", own / "ca.pem"]):
+            subprocess.run(["certutil", "-d", f"sql:{store}", *arguments], check=True, timeout=PATIENCE)
+        self.site = Site(self.stack, SERVER, self.home / "behind-the-front", settings="ProxyAddresses = 127.0.0.1\n")
+        self.add_unit()
+        front = TlsFront(self.stack, self.site, self.home / "front")
         front.start(own)
         (self.home / "TNDRL.INI").write_text(
             f"[TNDRL]\r\nLOGIN={front.address}zxadmin.asp\r\nPLOVA={front.address}zxPLOVA.asp\r\n")
@@ -85,26 +84,25 @@ class Day(unittest.TestCase):
         self.start()
         self.sign_in()
         self.close_to_the_icon()
-        self.site = site
         self.publish_a_classified_document()
         self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
         self.screen.window(WINDOW)
         self.close_to_the_icon()
 
-        gate = {"yzm": "False", "qs": "False", "fk": "False"}
         for change, said in [
-            (lambda: site.post("config.asp?qj=yes", fw="True", **gate), "站点禁止本机的IP [ 127.0.0.1 ] 访问。"),
+            (lambda: self.switch_the_address_gate("True"), "站点禁止本机的IP [ 127.0.0.1 ] 访问。"),
             (front.stop, "站点没有应答。"),
             (lambda: front.start(stranger), "本机不信任站点的证书。"),
-            (lambda: (front.stop(), front.start(own), site.post("config.asp?qj=yes", fw="False", **gate)),
-             None),
         ]:
             change()
-            if said:
-                self.tindrel.wait_for_icon_message(said)
-                if pictures := os.environ.get("TINDREL_PICTURES"):
-                    self.tindrel.take_picture(Path(pictures, f"{said.split('。')[0]}.png"))
-        # Back at the site, the poll alerts again. The window stayed hidden all the while.
+            self.tindrel.wait_for_icon_message(said)
+            # For a person to look at, when TINDREL_PICTURES names a folder.
+            if pictures := os.environ.get("TINDREL_PICTURES"):
+                self.tindrel.take_picture(Path(pictures, f"{said.split('。')[0]}.png"))
+
+        front.stop()
+        front.start(own)
+        self.switch_the_address_gate("False")
         self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
         self.screen.window(WINDOW)
 
@@ -150,6 +148,13 @@ class Day(unittest.TestCase):
         self.stack.callback(server.shutdown)
         Pages.address = f"http://127.0.0.1:{server.server_port}/"
         return Pages
+
+    def add_unit(self):
+        self.site.post("insert_user.asp?doing=add", user="yizhong", user_name="第一中学", pass1="secret",
+                       pass2="secret", no="1", user_class="1", bumeng="")
+
+    def switch_the_address_gate(self, on):
+        self.site.post("config.asp?qj=yes", yzm="False", fw=on, qs="False", fk="False")
 
     def launch(self):
         return Tindrel(self.stack, self.screen, self.program)
@@ -222,7 +227,7 @@ class Day(unittest.TestCase):
         self.assertEqual(len(self.screen.windows(WINDOW)), 1)
 
     def be_shut_out_by_the_address_gate(self):
-        self.site.post("config.asp?qj=yes", yzm="False", fw="True", qs="False", fk="False")
+        self.switch_the_address_gate("True")
         self.reload()
         self.tindrel.confirm_box(PAGE_ALERT, "已被禁止访问")
         self.screen.wait_until_gone(WINDOW)
@@ -238,7 +243,7 @@ class Day(unittest.TestCase):
 
     def see_the_count_again_once_the_gate_is_lifted(self):
         """The refusal never refreshes itself, so it is the poll that finds the site open again."""
-        self.site.post("config.asp?qj=yes", yzm="False", fw="False", qs="False", fk="False")
+        self.switch_the_address_gate("False")
         self.publish_a_classified_document()
         self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
         self.screen.window(WINDOW)
