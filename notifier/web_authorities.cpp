@@ -25,8 +25,7 @@ QString userCertificateStore() { return QDir::home().filePath(".pki/nssdb"); }
 
 QByteArray webAuthoritiesAsPem(const QString& folder) {
   if (!QFile::exists(folder)) return {};  // NSS would make a database there, even when asked only to read
-  // Read only, and without the modules that the database lists: what the store itself holds, as the browser
-  // engine takes it.
+  // Read only, and without the modules that the database lists: what the store itself holds.
   const QByteArray database = "sql:" + QFile::encodeName(folder);
   NSSInitContext* context = NSS_InitContext(database.constData(), "", "", "", nullptr,
                                             NSS_INIT_READONLY | NSS_INIT_NOMODDB | NSS_INIT_NOROOTINIT);

@@ -12,8 +12,8 @@
 namespace tindrel {
 
 // The certificate authorities that the user's own certificate store trusts to vouch for web sites. The
-// window's browser engine trusts this store beside the system's, and desktops and browsers put an
-// organisation's own CA into it; the poll, whose network stack reads only the system's, must trust it too.
+// window's browser engine trusts this store beside the system's, so an organisation's own CA goes there; the
+// poll, whose network stack reads only the system's, must trust it too.
 //
 // The store is an NSS database. The browser engine runs NSS inside this process as well, and a second user
 // of NSS in one process can change which database the engine takes for its own, so Tindrel reads the store
