@@ -25,10 +25,12 @@ enum class WindowPage {
 // What a fetch brought back.
 struct Answer {
   enum Kind {
-    None,       // a failure of the network, an answer that took too long, or an error of the server itself
-    Page,       // the page asked for
-    OtherPage,  // another page, to which the site sent the fetch on
-    Refusal,    // the site's refusal, with a status from 400 to 499
+    None,         // no answer: a failure of the network, an answer that took too long, or a wrong address
+    Untrusted,    // a site whose certificate this computer does not trust, and so no answer
+    ServerError,  // an error of the server itself, with a status from 500 on
+    Page,         // the page asked for
+    OtherPage,    // another page, to which the site sent the fetch on
+    Refusal,      // the site's refusal, with a status from 400 to 499
   };
   Kind kind = None;
   QByteArray page;  // the body of a page, and empty after any other answer
@@ -68,8 +70,12 @@ class Desktop {
 
   virtual void showBox(const Box& box, std::function<void()> closed) = 0;
   virtual void startTimer(std::chrono::milliseconds interval) = 0;
-  // Fetches `address` with the cookies of the window's browser.
+  // Fetches `address` with the cookies of the window's browser, trusting the certificates that it trusts.
   virtual void fetch(const QString& address, std::function<void(const Answer&)> answered) = 0;
+  // The text shown while the mouse rests on the icon.
+  virtual void setIconTip(const QString& text) = 0;
+  // Shows a message beside the icon for a while, if the icon is in the notification area. Plain text.
+  virtual void showIconMessage(const Box& message) = 0;
   virtual void quit() = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
+#include <QSslCertificate>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -20,12 +21,15 @@ class Fetcher {
 
   void addCookie(const QNetworkCookie& cookie);
   void removeCookie(const QNetworkCookie& cookie);
+  // Trusts these authorities too, beside the system's, from the next fetch on.
+  void trustAlso(QList<QSslCertificate> authorities);
 
   // Calls `answered` once, from the event loop.
   void fetch(const QString& address, std::function<void(const Answer&)> answered);
 
  private:
   std::chrono::milliseconds timeLimit_;
+  QList<QSslCertificate> moreAuthorities_;
   QNetworkAccessManager network_;
 };
 

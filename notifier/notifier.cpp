@@ -1,6 +1,7 @@
 #include "notifier/notifier.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <utility>
 
 #include "notifier/gbk.h"
@@ -26,6 +27,28 @@ bool answersSignedInUnit(const QString& text) { return text.contains("本次"); 
 
 bool reportsWaitingDocuments(const QString& text) {
   return answersSignedInUnit(text) && text.contains("现有");
+}
+
+// Why a poll could not tell whether documents wait, as the unit should hear it; empty when it could. The
+// window, which has a network stack of its own, may show the site all the while, and silence would read as
+// "nothing waits".
+QString troubleOf(const Answer& answer, const QString& text) {
+  switch (answer.kind) {
+    case Answer::None: return "站点没有应答。请检查网络，或联系系统管理员。";
+    case Answer::Untrusted: return "本机不信任站点的证书。请联系系统管理员。";
+    case Answer::ServerError: return "站点出现故障。请联系系统管理员。";
+    case Answer::Page:
+    case Answer::OtherPage:
+    case Answer::Refusal: break;
+  }
+  // The address gate's alert, whose words are agreed with the site as the markers are. Only an answer to a
+  // unit that is not signed in can be one: a signed-in answer may hold any words in the unit's name.
+  static const QRegularExpression gate(R"(您的IP \[ (\S+) \] 已被禁止访问)");
+  if (const auto refused = gate.match(text); !answersSignedInUnit(text) && refused.hasMatch()) {
+    return "站点禁止本机的IP [ " + refused.captured(1) +
+           " ] 访问。请将您的IP发送给管理员，开启您的访问权限！";
+  }
+  return {};
 }
 
 }  // namespace
@@ -58,7 +81,10 @@ void Notifier::tick() {
 
 void Notifier::pollAnswered(const QString& address, const Answer& answer) {
   const QString text = decodeGbk(answer.page);
-  if (answer.kind != Answer::None) followTheSite(address, answer, answersSignedInUnit(text));
+  const bool reached =
+      answer.kind == Answer::Page || answer.kind == Answer::OtherPage || answer.kind == Answer::Refusal;
+  if (reached) followTheSite(address, answer, answersSignedInUnit(text));
+  reportTrouble(troubleOf(answer, text));
 
   // A minimised window is as far out of sight as a hidden one, and the alert brings it back just the same.
   const bool outOfSight = desktop_.windowIsHidden() || desktop_.windowIsMinimised();
@@ -88,6 +114,20 @@ void Notifier::followTheSite(const QString& address, const Answer& answer, bool 
   if (signedOut) desktop_.showWindow();
 }
 
+void Notifier::reportTrouble(const QString& trouble) {
+  if (trouble == trouble_) return;
+  trouble_ = trouble;
+  desktop_.setIconTip(trouble_.isEmpty() ? "Tindrel" : "Tindrel：" + trouble_);
+  tellTrouble();
+}
+
+void Notifier::tellTrouble() {
+  if (trouble_.isEmpty()) return;
+  // The icon may not be there yet: the window can show the site while the poll cannot reach it.
+  desktop_.addIcon();
+  desktop_.showIconMessage(notice("Tindrel暂时不能提醒您签收公文：" + trouble_));
+}
+
 void Notifier::endPoll() {
   pollCounter_ -= kPollInterval;
   polling_ = false;
@@ -103,6 +143,8 @@ void Notifier::closeRequested() {
   }
   desktop_.addIcon();
   desktop_.hideWindow();
+  // From now on the unit counts on the alerts.
+  tellTrouble();
 }
 
 void Notifier::iconClicked() { desktop_.showWindow(); }

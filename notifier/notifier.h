@@ -33,6 +33,9 @@ class Notifier {
   QString setting(const QString& key) const;
   void pollAnswered(const QString& address, const Answer& answer);
   void followTheSite(const QString& address, const Answer& answer, bool signedIn);
+  // Says at the icon why the poll cannot tell whether documents wait, when the reason is new.
+  void reportTrouble(const QString& trouble);
+  void tellTrouble();
   void endPoll();
 
   Desktop& desktop_;
@@ -41,6 +44,8 @@ class Notifier {
   bool polling_ = false;
   // What the last poll that could tell found. The address gate's refusal cannot.
   bool unitWasSignedIn_ = false;
+  // Why the last poll could not tell, in words for the unit; empty when it could.
+  QString trouble_;
 };
 
 }  // namespace tindrel

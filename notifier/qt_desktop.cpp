@@ -10,11 +10,14 @@
 
 #include "notifier/message_box.h"
 #include "notifier/operator_texts.h"
+#include "notifier/web_authorities.h"
 
 namespace tindrel {
 namespace {
 
 constexpr std::chrono::seconds kFetchTimeLimit{30};
+constexpr std::chrono::seconds kStoreTimeLimit{20};
+constexpr std::chrono::seconds kIconMessageTime{30};
 
 QString instanceLockPath() {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath("TNDRL.lock");
@@ -106,7 +109,24 @@ void QtDesktop::showBox(const Box& box, std::function<void()> closed) {
 void QtDesktop::startTimer(std::chrono::milliseconds interval) { timer_.start(interval); }
 
 void QtDesktop::fetch(const QString& address, std::function<void(const Answer&)> answered) {
-  fetcher_.fetch(address, std::move(answered));
+  if (QUrl(address).scheme().compare("https", Qt::CaseInsensitive) != 0) {
+    fetcher_.fetch(address, std::move(answered));
+    return;
+  }
+  // Read before every poll, since the window's engine sees an authority as soon as it is in the store.
+  readWebAuthorities(
+      &timer_, QApplication::applicationFilePath(), userCertificateStore(), kStoreTimeLimit,
+      [this, address, answered = std::move(answered)](const QList<QSslCertificate>& authorities) {
+        fetcher_.trustAlso(authorities);
+        fetcher_.fetch(address, answered);
+      });
+}
+
+void QtDesktop::setIconTip(const QString& text) { icon_.setToolTip(text); }
+
+void QtDesktop::showIconMessage(const Box& message) {
+  icon_.showMessage(message.title, message.text, QSystemTrayIcon::Warning,
+                    static_cast<int>(std::chrono::milliseconds(kIconMessageTime).count()));
 }
 
 // Not QApplication::quit(), which first asks every window for its consent.

@@ -38,6 +38,8 @@ class QtDesktop : public Desktop {
   void showBox(const Box& box, std::function<void()> closed) override;
   void startTimer(std::chrono::milliseconds interval) override;
   void fetch(const QString& address, std::function<void(const Answer&)> answered) override;
+  void setIconTip(const QString& text) override;
+  void showIconMessage(const Box& message) override;
   void quit() override;
 
  private:

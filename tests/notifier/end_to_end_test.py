@@ -3,8 +3,10 @@
 import contextlib
 import http.server
 import json
+import os
 import shutil
 import socket
+import subprocess
 import sys
 import tempfile
 import threading
@@ -12,7 +14,7 @@ import time
 import unittest
 from pathlib import Path
 
-from rig import PATIENCE, Screen, Site, Tindrel, wait_for
+from rig import PATIENCE, Screen, Site, Tindrel, TlsFront, make_private_authority, wait_for
 
 SERVER, PROGRAM = (Path(argument).resolve() for argument in sys.argv[1:3])
 
@@ -38,8 +40,7 @@ class Day(unittest.TestCase):
         self.home = Path(self.stack.enter_context(tempfile.TemporaryDirectory(ignore_cleanup_errors=True)))
         self.screen = Screen(self.stack, self.home)
         self.site = Site(self.stack, SERVER, self.home / "data")
-        self.site.post("insert_user.asp?doing=add", user="yizhong", user_name="第一中学", pass1="secret",
-                       pass2="secret", no="1", user_class="1", bumeng="")
+        self.add_unit()
 
         self.program = shutil.copy(PROGRAM, self.home)
         (self.home / "TNDRL.INI").write_text(
@@ -63,6 +64,47 @@ class Day(unittest.TestCase):
         self.be_asked_to_sign_in_again_after_the_site_was_down()
         self.exit_from_the_icon()
         self.start_after_a_crash_and_log_off()
+
+    def test_behind_a_tls_front_whose_ca_only_the_users_own_store_trusts(self):
+        """As desktops have an organisation's CA: in the user's store, which the window reads, not in the system's.
+        Then the unit is told at the icon, for each reason, when the poll cannot tell whether documents wait."""
+        own, stranger = (make_private_authority(self.home / name) for name in ("own", "stranger"))
+        store = self.home / ".pki" / "nssdb"
+        store.mkdir(parents=True)
+        for arguments in (["-N", "--empty-password"],
+                          ["-A", "-n", "Organisation CA", "-t", "C,,", "-i", own / "ca.pem"]):
+            subprocess.run(["certutil", "-d", f"sql:{store}", *arguments], check=True, timeout=PATIENCE)
+        self.site = Site(self.stack, SERVER, self.home / "behind-the-front", settings="ProxyAddresses = 127.0.0.1\n")
+        self.add_unit()
+        front = TlsFront(self.stack, self.site, self.home / "front")
+        front.start(own)
+        (self.home / "TNDRL.INI").write_text(
+            f"[TNDRL]\r\nLOGIN={front.address}zxadmin.asp\r\nPLOVA={front.address}zxPLOVA.asp\r\n")
+
+        self.start()
+        self.sign_in()
+        self.close_to_the_icon()
+        self.publish_a_classified_document()
+        self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
+        self.screen.window(WINDOW)
+        self.close_to_the_icon()
+
+        for change, said in [
+            (lambda: self.switch_the_address_gate("True"), "站点禁止本机的IP [ 127.0.0.1 ] 访问。"),
+            (front.stop, "站点没有应答。"),
+            (lambda: front.start(stranger), "本机不信任站点的证书。"),
+        ]:
+            change()
+            self.tindrel.wait_for_icon_message(said)
+            # For a person to look at, when TINDREL_PICTURES names a folder.
+            if pictures := os.environ.get("TINDREL_PICTURES"):
+                self.tindrel.take_picture(Path(pictures, f"{said.split('。')[0]}.png"))
+
+        front.stop()
+        front.start(own)
+        self.switch_the_address_gate("False")
+        self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
+        self.screen.window(WINDOW)
 
     def test_a_name_that_the_site_does_not_list_is_refused_by_name_in_the_window(self):
         unlisted = self.site.address.replace("127.0.0.1", "unit.localhost")  # which the browser finds itself
@@ -106,6 +148,13 @@ class Day(unittest.TestCase):
         self.stack.callback(server.shutdown)
         Pages.address = f"http://127.0.0.1:{server.server_port}/"
         return Pages
+
+    def add_unit(self):
+        self.site.post("insert_user.asp?doing=add", user="yizhong", user_name="第一中学", pass1="secret",
+                       pass2="secret", no="1", user_class="1", bumeng="")
+
+    def switch_the_address_gate(self, on):
+        self.site.post("config.asp?qj=yes", yzm="False", fw=on, qs="False", fk="False")
 
     def launch(self):
         return Tindrel(self.stack, self.screen, self.program)
@@ -178,7 +227,7 @@ class Day(unittest.TestCase):
         self.assertEqual(len(self.screen.windows(WINDOW)), 1)
 
     def be_shut_out_by_the_address_gate(self):
-        self.site.post("config.asp?qj=yes", yzm="False", fw="True", qs="False", fk="False")
+        self.switch_the_address_gate("True")
         self.reload()
         self.tindrel.confirm_box(PAGE_ALERT, "已被禁止访问")
         self.screen.wait_until_gone(WINDOW)
@@ -194,7 +243,7 @@ class Day(unittest.TestCase):
 
     def see_the_count_again_once_the_gate_is_lifted(self):
         """The refusal never refreshes itself, so it is the poll that finds the site open again."""
-        self.site.post("config.asp?qj=yes", yzm="False", fw="False", qs="False", fk="False")
+        self.switch_the_address_gate("False")
         self.publish_a_classified_document()
         self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
         self.screen.window(WINDOW)

@@ -6,9 +6,12 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkProxy>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <string>
+
+#include "tests/notifier/private_authority.h"
 
 namespace tindrel {
 namespace {
@@ -21,24 +24,39 @@ using testing::Not;
 struct Fetching : testing::Test {
   Fetching() {
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-    listenOn("127.0.0.1");
-    QObject::connect(&server, &QTcpServer::newConnection, [this] {
-      QTcpSocket* client = server.nextPendingConnection();
-      QObject::connect(client, &QTcpSocket::readyRead, [this, client] {
-        request += client->readAll().toStdString();
-        const bool forStatus = request.rfind("GET /status") == request.rfind("GET ");
-        if (request.ends_with("\r\n\r\n")) client->write(forStatus ? reply : elsewhere);
+    for (QTcpServer* each : {&plain, static_cast<QTcpServer*>(&encrypted)}) {
+      QObject::connect(each, &QTcpServer::pendingConnectionAvailable, [this, each] {
+        QTcpSocket* client = each->nextPendingConnection();
+        QObject::connect(client, &QTcpSocket::readyRead, [this, client] {
+          request += client->readAll().toStdString();
+          const bool forStatus = request.rfind("GET /status") == request.rfind("GET ");
+          if (request.ends_with("\r\n\r\n")) client->write(forStatus ? reply : elsewhere);
+        });
       });
-    });
+    }
+    listenOn("127.0.0.1");
   }
 
   void listenOn(const QString& host) {
-    server.close();
-    EXPECT_TRUE(server.listen(QHostAddress(host)));
+    server->close();
+    EXPECT_TRUE(server->listen(QHostAddress(host)));
+  }
+
+  // Serves over TLS from now on, with the certificate that `authority` gave the site.
+  void encryptWith(const PrivateAuthority& authority) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(authority.certificate("site"));
+    tls.setPrivateKey(authority.siteKey());
+    encrypted.setSslConfiguration(tls);
+    server->close();
+    server = &encrypted;
+    listenOn("127.0.0.1");
   }
 
   QString address() const {
-    return QString("http://%1:%2/status").arg(server.serverAddress().toString()).arg(server.serverPort());
+    return QString("%1://%2:%3/status")
+        .arg(server == &encrypted ? "https" : "http", server->serverAddress().toString())
+        .arg(server->serverPort());
   }
 
   // The kind of the answer and its page.
@@ -47,7 +65,7 @@ struct Fetching : testing::Test {
     std::string body;
     QEventLoop loop;
     fetcher.fetch(address, [&](const Answer& answer) {
-      constexpr const char* kKinds[] = {"none", "page", "other page", "refusal"};
+      constexpr const char* kKinds[] = {"none", "untrusted", "server error", "page", "other page", "refusal"};
       body = kKinds[answer.kind] + (": " + answer.page.toStdString());
       loop.quit();
     });
@@ -57,7 +75,9 @@ struct Fetching : testing::Test {
 
   int argumentCount = 0;
   QCoreApplication application{argumentCount, nullptr};
-  QTcpServer server;
+  QTcpServer plain;
+  QSslServer encrypted;
+  QTcpServer* server = &plain;
   QByteArray reply;  // to a request for /status
   QByteArray elsewhere = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nsign in";
   std::string request;
@@ -94,8 +114,8 @@ TEST_F(Fetching, TellsThePageFromAnotherAndARefusalOfTheSiteFromAFailure) {
       {"HTTP/1.1 302 Found\r\nLocation: /signin\r\nContent-Length: 0\r\n\r\n", "other page: sign in"},
       {"HTTP/1.1 421 Misdirected Request\r\nContent-Length: 4\r\n\r\npage", "refusal: "},
       {"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\npage", "refusal: "},
-      {"HTTP/1.1 500 Error\r\nContent-Length: 4\r\n\r\npage", "none: "},
-      {"HTTP/1.1 503 Busy\r\nContent-Length: 4\r\n\r\npage", "none: "},
+      {"HTTP/1.1 500 Error\r\nContent-Length: 4\r\n\r\npage", "server error: "},
+      {"HTTP/1.1 503 Busy\r\nContent-Length: 4\r\n\r\npage", "server error: "},
       {"HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\nhalf a page", "none: "},
       {"", "none: "},
   };
@@ -105,9 +125,33 @@ TEST_F(Fetching, TellsThePageFromAnotherAndARefusalOfTheSiteFromAFailure) {
   }
 
   const QString nobodyListens = address();
-  server.close();
+  server->close();
   for (const QString& wrong : {nobodyListens, QString(), QString("http://[")}) {
     EXPECT_EQ(fetch(fetcher, wrong), "none: ") << wrong.toStdString();
+  }
+}
+
+// The system's authorities always count; the organisation's own only when given, and one that only signed
+// another site's certificate vouches for nothing.
+TEST_F(Fetching, OverTlsTrustsTheAuthoritiesItIsGivenBesideTheSystemsAndSaysWhenItTrustsNone) {
+  const PrivateAuthority organisation;
+  const PrivateAuthority stranger;
+  encryptWith(organisation);
+  reply = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npage";
+  Fetcher fetcher(30s);
+  const struct {
+    const char* what;
+    QList<QSslCertificate> authorities;
+    const char* answer;
+  } cases[] = {
+      {"the system's", {}, "untrusted: "},
+      {"another organisation's", {stranger.certificate("ca")}, "untrusted: "},
+      {"its own organisation's", {stranger.certificate("ca"), organisation.certificate("ca")}, "page: page"},
+      {"the system's again", {}, "untrusted: "},
+  };
+  for (const auto& [what, authorities, answer] : cases) {
+    fetcher.trustAlso(authorities);
+    EXPECT_EQ(fetch(fetcher, address()), answer) << what;
   }
 }
 

@@ -25,7 +25,10 @@ const QByteArray kSignedIn = "\xb1\xbe\xb4\xce";
 const QByteArray kWaiting = "\xcf\xd6\xd3\xd0";
 const QByteArray kDocumentsWait = "<td>" + kWaiting + "[2]</td><td>" + kSignedIn + "</td>";
 const QByteArray kSignInPage = "<form name=form1 method=post action=zxadmin.asp>";
-const QByteArray kGateRefusal = "<script language=javascript>{window.alert('...');window.close();}</script>";
+// 您的IP [ 10.1.2.3 ] 已被禁止访问！, as the address gate's alert says it.
+const QByteArray kGateRefusal =
+    "<script language=javascript>{window.alert('\xc4\xfa\xb5\xc4IP [ 10.1.2.3 ] "
+    "\xd2\xd1\xb1\xbb\xbd\xfb\xd6\xb9\xb7\xc3\xce\xca\xa3\xa1');window.close();}</script>";
 const Answer kNoAnswer{.kind = Answer::None};
 const Answer kSentToSignIn{.kind = Answer::OtherPage, .page = kSignInPage};
 const Answer kRefusal{.kind = Answer::Refusal};  // of the name under which Tindrel asks, for one
@@ -61,6 +64,10 @@ struct StandInDesktop : Desktop {
     fetched.push_back(address);
     fetchAnswered = std::move(answered);
   }
+  void setIconTip(const QString& text) override { iconTip = text; }
+  void showIconMessage(const Box& message) override {
+    if (iconShown) iconMessages.push_back(message.title + message.text);
+  }
   void quit() override { ended = true; }
 
   void closeBox() {
@@ -80,6 +87,8 @@ struct StandInDesktop : Desktop {
   WindowPage page = WindowPage::Live;
   std::vector<QString> loads;
   bool iconShown = false;
+  QString iconTip = "Tindrel";
+  std::vector<QString> iconMessages;
   bool ended = false;
   std::optional<Box> openBox;
   std::optional<std::chrono::milliseconds> timer;
@@ -259,6 +268,53 @@ TEST_F(Running, ShowsTheStatusPageAgainBehindTheAlertThatBringsTheWindowBack) {
 
   desktop.closeBox();
   EXPECT_TRUE(desktop.windowShown);
+}
+
+TEST_F(Running, SaysAtItsIconWhyItCannotTellWhenTheReasonIsNewAndAgainWhenTheWindowIsHidden) {
+  const QString kSaid = "Tindrel提示您：Tindrel暂时不能提醒您签收公文：";
+  const QString kNoAnswerSaid = "站点没有应答。请检查网络，或联系系统管理员。";
+  const struct {
+    const char* what;
+    Answer answer;
+    QString said;  // beside the icon, after the words that every such message begins with
+    QString tip;
+  } cases[] = {
+      {"no answer", kNoAnswer, kNoAnswerSaid, "Tindrel：" + kNoAnswerSaid},
+      {"no answer still", kNoAnswer, "", "Tindrel：" + kNoAnswerSaid},
+      {"a certificate that it does not trust",
+       {.kind = Answer::Untrusted},
+       "本机不信任站点的证书。请联系系统管理员。",
+       "Tindrel：本机不信任站点的证书。请联系系统管理员。"},
+      {"the site's own error",
+       {.kind = Answer::ServerError},
+       "站点出现故障。请联系系统管理员。",
+       "Tindrel：站点出现故障。请联系系统管理员。"},
+      {"the address gate",
+       {.kind = Answer::Page, .page = kGateRefusal},
+       "站点禁止本机的IP [ 10.1.2.3 ] 访问。请将您的IP发送给管理员，开启您的访问权限！",
+       "Tindrel：站点禁止本机的IP [ 10.1.2.3 ] 访问。请将您的IP发送给管理员，开启您的访问权限！"},
+      {"the unit signed in", {.kind = Answer::Page, .page = kSignedIn}, "", "Tindrel"},
+      {"no answer again", kNoAnswer, kNoAnswerSaid, "Tindrel：" + kNoAnswerSaid},
+      {"the sign-in page", kSentToSignIn, "", "Tindrel"},
+      {"the name refused", kRefusal, "", "Tindrel"},
+  };
+  desktop.showWindow();
+  for (const auto& [what, answer, said, tip] : cases) {
+    desktop.iconMessages.clear();
+    poll(answer);
+    EXPECT_EQ(desktop.iconMessages, said.isEmpty() ? std::vector<QString>{} : std::vector{kSaid + said})
+        << what;
+    EXPECT_EQ(desktop.iconTip, tip) << what;
+  }
+  // The window showed all along; the icon came with the first reason.
+  EXPECT_TRUE(desktop.windowShown);
+  EXPECT_TRUE(desktop.iconShown);
+  EXPECT_FALSE(desktop.openBox);
+
+  poll(kNoAnswer);
+  desktop.iconMessages.clear();
+  notifier.closeRequested();
+  EXPECT_THAT(desktop.iconMessages, ElementsAre(kSaid + kNoAnswerSaid));
 }
 
 TEST_F(Running, StartsNoPollWhileAFetchOrItsBoxIsOpenAndDoesNotCatchUpAfterwards) {

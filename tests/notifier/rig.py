@@ -7,11 +7,14 @@ import json
 import os
 import re
 import select
+import shutil
 import signal
+import socket
 import subprocess
 import time
 import urllib.parse
 import urllib.request
+from pathlib import Path
 
 PATIENCE = 60  # Seconds. Only a failing test waits so long.
 ADMIN_PASSWORD = "admin-secret"
@@ -50,10 +53,19 @@ def read_line(process):
     return line.decode()
 
 
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
 class Site:
     """The real server on a fresh data folder, and its administrator."""
 
-    def __init__(self, stack, server, data):
+    def __init__(self, stack, server, data, settings=""):
+        if settings:
+            data.mkdir(mode=0o700)
+            (data / "vardello.ini").write_text(f"DatabasePath = Database/site.asp\n{settings}")
         self._stack, self._command = stack, [server, "--data", data]
         self._start("127.0.0.1:0")
         self.address = wait_for("the site", lambda: re.search(r"http://127\S+/", read_line(self._process)))[0]
@@ -93,6 +105,63 @@ class Site:
         request = urllib.request.Request(self.address + page, body, sent)
         with self._client.open(request, timeout=PATIENCE) as answer:
             return answer.read()
+
+
+def make_private_authority(folder):
+    """An organisation's own CA in folder, and a certificate from it for a site at 127.0.0.1."""
+    folder.mkdir()
+    subprocess.run([Path(__file__).parent / "make_private_ca.sh", folder], check=True, timeout=PATIENCE)
+    return folder
+
+
+class TlsFront:
+    """nginx on a loopback port of its own in front of the site, set up as the operators' guide shows."""
+
+    SETTINGS = """
+daemon off;
+worker_processes 1;
+pid nginx.pid;
+error_log stderr;
+events {{ worker_connections 64; }}
+http {{
+  access_log off;
+  server {{
+    listen 127.0.0.1:{port} ssl;
+    ssl_certificate {authority}/site.pem;
+    ssl_certificate_key {authority}/site.key;
+    location / {{
+      proxy_pass {site};
+      proxy_set_header Host $http_host;
+      proxy_set_header X-Forwarded-Proto $scheme;
+      proxy_set_header X-Forwarded-Host $http_host;
+      proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;
+      proxy_cookie_flags ~ secure;
+    }}
+  }}
+}}
+"""
+
+    def __init__(self, stack, site, folder):
+        self._stack, self._site, self._folder = stack, site, folder
+        self._process = None
+        self.port = free_port()
+        self.address = f"https://127.0.0.1:{self.port}/"
+        folder.mkdir()
+
+    def start(self, authority):
+        """Serves with the certificate that authority gave the site."""
+        (self._folder / "nginx.conf").write_text(
+            self.SETTINGS.format(port=self.port, authority=authority, site=self._site.address))
+        nginx = shutil.which("nginx") or "/usr/sbin/nginx"
+        self._process = start(self._stack, [nginx, "-p", f"{self._folder}/", "-c", "nginx.conf", "-e", "stderr"])
+        wait_for("the TLS front", self._listens)
+
+    def stop(self):
+        stop(self._process)
+
+    def _listens(self):
+        with socket.socket() as probe:
+            return probe.connect_ex(("127.0.0.1", self.port)) == 0
 
 
 class Screen:
@@ -169,6 +238,10 @@ class Tindrel:
     def log_off(self):
         self.process.stdin.close()
 
+    def take_picture(self, path):
+        """Saves a picture of the whole screen."""
+        assert self._ask(f"\t{path}"), f"no picture saved to {path}"
+
     def boxes(self):
         return self._ask("")
 
@@ -177,6 +250,9 @@ class Tindrel:
 
     def wait_for_box(self, text):
         wait_for(f"the box {text}", lambda: any(text in box for box in self.boxes()))
+
+    def wait_for_icon_message(self, text):
+        wait_for(f"the message {text} at the icon", lambda: any(text in line for line in self._ask("icon")))
 
     def confirm_box(self, title, text):
         self.wait_for_box(text)

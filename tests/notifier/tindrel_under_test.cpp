@@ -3,8 +3,10 @@
 // one value.
 //
 //   (empty line)          the texts of the open message boxes and menus
+//   icon                  the texts of the message shown beside the icon
 //   TITLE <tab> SCRIPT    the value of SCRIPT in the page of the window whose title begins with TITLE, or
 //   null
+//   <tab> PATH            true once a picture of the whole screen is saved to PATH
 
 #include <unistd.h>
 
@@ -12,13 +14,16 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QWebEngineView>
 #include <iostream>
 #include <string>
 
 #include "notifier/qt_desktop.h"
+#include "notifier/web_authorities.h"
 
 namespace {
 
@@ -44,6 +49,18 @@ QStringList boxTexts() {
   return texts;
 }
 
+// Where the desktop offers no notification service, as here, Qt draws the message as a widget of its own.
+QStringList iconMessageTexts() {
+  QStringList texts;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->inherits("QBalloonTip") || !window->isVisible()) continue;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) texts.append(label->text());
+    }
+  }
+  return texts;
+}
+
 QWebEnginePage* pageOfWindow(const QString& title) {
   for (QWidget* widget : QApplication::allWidgets()) {
     const auto* view = qobject_cast<QWebEngineView*>(widget);
@@ -55,6 +72,10 @@ QWebEnginePage* pageOfWindow(const QString& title) {
 void answer(const QString& question) {
   if (question.isEmpty()) {
     reply(boxTexts());
+  } else if (question == "icon") {
+    reply(iconMessageTexts());
+  } else if (question.startsWith('\t')) {
+    reply(QGuiApplication::primaryScreen()->grabWindow(0).save(question.mid(1)));
   } else if (QWebEnginePage* page = pageOfWindow(question.section('\t', 0, 0))) {
     page->runJavaScript(question.section('\t', 1), reply);
   } else {
@@ -65,6 +86,7 @@ void answer(const QString& question) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (const auto status = tindrel::runAsHelper(argc, argv)) return *status;
   const QApplication application(argc, argv);
   QSocketNotifier questions(STDIN_FILENO, QSocketNotifier::Read);
   QObject::connect(&questions, &QSocketNotifier::activated, [] {
