@@ -5,6 +5,8 @@
 // letters.
 #pragma once
 
+#include <array>
+#include <compare>
 #include <concepts>
 #include <condition_variable>
 #include <cstdint>
@@ -85,6 +87,15 @@ class Recordset {
   };
   std::unique_ptr<sqlite3_stmt, Reset> statement_;
   SourceLine at_;
+};
+
+// What a stored text or blob holds, told apart from any other value without keeping it: its size and its
+// SHA-256.
+struct StoredDigest {
+  std::uint64_t bytes = 0;
+  std::array<unsigned char, 32> sha256{};
+
+  friend auto operator<=>(const StoredDigest&, const StoredDigest&) = default;
 };
 
 class DatabaseHandle;
@@ -170,9 +181,9 @@ class Reader {
     return query(sql, values...).requireRow().number(0);
   }
 
-  // How many bytes a text or blob holds, found without reading it; nothing when there is no such row, or it
-  // holds neither. The names are the code's own.
-  std::optional<std::uint64_t> storedBytes(const char* table, const char* column, std::int64_t row) const;
+  // The digest of a text or blob, read in pieces, so that a large value is never held whole; nothing when
+  // there is no such row, or it holds neither. The names are the code's own.
+  std::optional<StoredDigest> storedDigest(const char* table, const char* column, std::int64_t row) const;
 
  protected:
   DatabaseHandle& handle_;
