@@ -137,8 +137,9 @@ std::optional<StoredDigest> Reader::storedDigest(const char* table, const char* 
   const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> blob(
       [&]() -> sqlite3_blob* {
         sqlite3_blob* opened = nullptr;
-        if (sqlite3_blob_open(handle_.get(), "main", table, column, row, 0, &opened) == SQLITE_OK)
+        if (sqlite3_blob_open(handle_.get(), "main", table, column, row, 0, &opened) == SQLITE_OK) {
           return opened;
+        }
         sqlite3_blob_close(opened);
         return nullptr;
       }(),

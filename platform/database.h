@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <compare>
 #include <concepts>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -95,7 +95,10 @@ struct StoredDigest {
   std::uint64_t bytes = 0;
   std::array<unsigned char, 32> sha256{};
 
-  friend auto operator<=>(const StoredDigest&, const StoredDigest&) = default;
+  friend bool operator==(const StoredDigest&, const StoredDigest&) = default;
+  friend bool operator<(const StoredDigest& left, const StoredDigest& right) {
+    return std::tie(left.bytes, left.sha256) < std::tie(right.bytes, right.sha256);
+  }
 };
 
 class DatabaseHandle;

@@ -70,8 +70,10 @@ void BodyCache::keepLocked(const Key& key, const std::shared_ptr<const SharedMar
   while (bytes_ > mostBytes_) {
     const auto oldest = entries_.find(order_.back());
     bytes_ -= countedBytes(*oldest->second.markup);
-    if (oldest->second.markup.use_count() > 1)
+    // What an answer holds stays in memory anyway, and is found again rather than made a second time.
+    if (oldest->second.markup.use_count() > 1) {
       leftButHeld_.insert_or_assign(oldest->first, oldest->second.markup);
+    }
     order_.pop_back();
     entries_.erase(oldest);
   }
@@ -92,16 +94,18 @@ std::optional<ReadableDocument> readable(Page& page, DocumentSummary document) {
   return ReadableDocument(std::move(document));
 }
 
-std::shared_ptr<const SharedMarkup> filteredBody(Page& page, const ReadableDocument& document) {
+std::shared_ptr<const SharedMarkup> sharedBody(Page& page, const ReadableDocument& document, BodyForm form) {
   const std::int64_t id = document.summary().id;
   const auto version = documents::bodyVersion(page.dbConn, id);
   if (!version) throw Failure::ofMissingRow();
   // The page's connection sees one state of the database throughout, so the body read here is the one
   // whose version names the entry.
-  return documentBodies().find({id, *version}, [&] {
+  return documentBodies().find({id, form, *version}, [&] {
     WorkingMemory stored;
     stored.grow(version->bytes);
-    FilteredBody filtered = filterBodyForAll(documents::body(page.dbConn, id));
+    const std::string body = documents::body(page.dbConn, id);
+    if (form == BodyForm::FieldText) return BodyCache::Made{html("{}", body).text()};
+    FilteredBody filtered = filterBodyForAll(body);
     return BodyCache::Made{std::move(filtered.markup), filtered.sameForEveryone};
   });
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "platform/response.h"
@@ -19,11 +20,16 @@ namespace vardello {
 
 class Page;
 
-// Filtered bodies, each made once for each stored version of a document and shared, read-only, by every
-// answer that shows it (`Response::appendShared`), so that many readers of a large document hold one copy
-// between them.
+// How a page shows a stored body: filtered, to be read (`filterBody`), or encoded as the text of the form's
+// field in which the editor changes it.
+enum class BodyForm { Filtered, FieldText };
+
+// Documents' bodies in the forms that pages show, each made once for each stored version of a document and
+// shared, read-only, by every answer that shows it (`Response::appendShared`), so that many readers of a
+// large document hold one copy between them.
 //
-// An entry is found by the document's number and the version of its stored body, so an edit shows at once,
+// An entry is found by the document's number, the form and the version of its stored body, so an edit shows
+// at once,
 // by whatever means the body was written, and no document's body is ever taken for another's. Requests that
 // ask at once for an entry that is missing wait, without spinning, for the first of them to make it; if that
 // one fails, or makes what holds for its own visitor alone, the next of them makes its own. The entries are
@@ -33,9 +39,13 @@ class BodyCache {
  public:
   struct Key {
     std::int64_t document = 0;
+    BodyForm form = BodyForm::Filtered;
     documents::BodyVersion version;
 
-    friend auto operator<=>(const Key&, const Key&) = default;
+    friend bool operator<(const Key& left, const Key& right) {
+      return std::tie(left.document, left.form, left.version) <
+             std::tie(right.document, right.form, right.version);
+    }
   };
 
   // What making an entry gave: the markup, and whether it may be given to every other request for its key.
@@ -99,8 +109,8 @@ class ReadableDocument {
 
 std::optional<ReadableDocument> readable(Page& page, DocumentSummary document);
 
-// The document's body as `filterBody` makes it, as it is stored in the state of the database that the page
-// sees, from `documentBodies`. Fails as a missing row when the document has gone.
-std::shared_ptr<const SharedMarkup> filteredBody(Page& page, const ReadableDocument& document);
+// The document's body in this form, as it is stored in the state of the database that the page sees, from
+// `documentBodies`. Fails as a missing row when the document has gone.
+std::shared_ptr<const SharedMarkup> sharedBody(Page& page, const ReadableDocument& document, BodyForm form);
 
 }  // namespace vardello

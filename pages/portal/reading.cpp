@@ -5,7 +5,7 @@
 
 namespace vardello {
 
-ReadableDocument requireRightToRead(Page& page, DocumentSummary document) {
+ReadableDocument requireRightToRead(Page& page, const DocumentSummary& document) {
   if (auto admitted = readable(page, document)) return std::move(*admitted);
   const Visitor visitor = page.visitor();
   if (!visitor.signedIn) {
@@ -27,7 +27,7 @@ void writeBody(Page& page, const ReadableDocument& document, WideContent wide) {
   const std::string_view style = wide == WideContent::Scrolls
                                      ? "contain:paint inline-size;overflow-x:auto;overflow-wrap:break-word"
                                      : "contain:paint;overflow-wrap:anywhere";
-  auto body = filteredBody(page, document);
+  auto body = sharedBody(page, document, BodyForm::Filtered);
   page.write(R"(<div style="{}">)", style);
   page.response.appendShared(std::move(body));
   page.write("</div>");

@@ -7,7 +7,7 @@
 namespace vardello {
 
 // Ends the page with a refusal, unless the classified rule admits the visitor.
-ReadableDocument requireRightToRead(Page& page, DocumentSummary document);
+ReadableDocument requireRightToRead(Page& page, const DocumentSummary& document);
 
 // What becomes of a table that is wider than the room for the body.
 enum class WideContent { Scrolls, WidensPage };
