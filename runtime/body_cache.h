@@ -1,4 +1,4 @@
-// Documents' filtered bodies, made once and shared by all who read them.
+// Documents' bodies as pages show them, made once and shared by all who read them.
 #pragma once
 
 #include <condition_variable>
@@ -29,12 +29,12 @@ enum class BodyForm { Filtered, FieldText };
 // large document hold one copy between them.
 //
 // An entry is found by the document's number, the form and the version of its stored body, so an edit shows
-// at once,
-// by whatever means the body was written, and no document's body is ever taken for another's. Requests that
-// ask at once for an entry that is missing wait, without spinning, for the first of them to make it; if that
-// one fails, or makes what holds for its own visitor alone, the next of them makes its own. The entries are
-// bounded by bytes, each counted once, and the least recently used leave first; one that an answer still
-// holds lives on through that answer alone, and is found again while it does. Safe across threads.
+// at once, by whatever means the body was written, and no document's body is ever taken for another's.
+// Requests that ask at once for an entry that is missing wait, without spinning, for the first of them to
+// make it; if that one fails, or makes what holds for its own visitor alone, the next of them makes its own.
+// The entries are bounded by bytes, each counted once, and the least recently used leave first; one that an
+// answer still holds lives on through that answer alone, and is found again while it does. Safe across
+// threads.
 class BodyCache {
  public:
   struct Key {
