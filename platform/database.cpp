@@ -1,5 +1,6 @@
 #include "platform/database.h"
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -130,15 +131,37 @@ Recordset Reader::queryWith(const Sql& sql, std::span<const SqlValue> values) co
   return handle_.start(sql, values, at_);
 }
 
-std::optional<std::uint64_t> Reader::storedBytes(const char* table, const char* column,
+std::optional<StoredDigest> Reader::storedDigest(const char* table, const char* column,
                                                  std::int64_t row) const {
   if (!handle_.inTransaction()) handle_.run("BEGIN", at_);
-  sqlite3_blob* blob = nullptr;
-  const bool opened = sqlite3_blob_open(handle_.get(), "main", table, column, row, 0, &blob) == SQLITE_OK;
-  const std::optional<std::uint64_t> bytes =
-      opened ? std::optional<std::uint64_t>(sqlite3_blob_bytes(blob)) : std::nullopt;
-  sqlite3_blob_close(blob);
-  return bytes;
+  const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> blob(
+      [&]() -> sqlite3_blob* {
+        sqlite3_blob* opened = nullptr;
+        if (sqlite3_blob_open(handle_.get(), "main", table, column, row, 0, &opened) == SQLITE_OK) {
+          return opened;
+        }
+        sqlite3_blob_close(opened);
+        return nullptr;
+      }(),
+      sqlite3_blob_close);
+  if (!blob) return std::nullopt;
+
+  const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1) {
+    throw Failure(Failure::kInternal, "无法计算摘要", at_);
+  }
+  StoredDigest digest{.bytes = static_cast<std::uint64_t>(sqlite3_blob_bytes(blob.get()))};
+  std::array<unsigned char, 65536> piece{};
+  for (std::uint64_t done = 0; done < digest.bytes;) {
+    const int size = static_cast<int>(std::min<std::uint64_t>(piece.size(), digest.bytes - done));
+    if (sqlite3_blob_read(blob.get(), piece.data(), size, static_cast<int>(done)) != SQLITE_OK) {
+      throw lastFailure(handle_.get(), at_);
+    }
+    EVP_DigestUpdate(hash.get(), piece.data(), static_cast<std::size_t>(size));
+    done += static_cast<std::uint64_t>(size);
+  }
+  EVP_DigestFinal_ex(hash.get(), digest.sha256.data(), nullptr);
+  return digest;
 }
 
 void Writer::executeScript(const Sql& script) const { handle_.runScript(script, at_); }

@@ -5,6 +5,7 @@
 // letters.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <condition_variable>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -85,6 +87,18 @@ class Recordset {
   };
   std::unique_ptr<sqlite3_stmt, Reset> statement_;
   SourceLine at_;
+};
+
+// What a stored text or blob holds, told apart from any other value without keeping it: its size and its
+// SHA-256.
+struct StoredDigest {
+  std::uint64_t bytes = 0;
+  std::array<unsigned char, 32> sha256{};
+
+  friend bool operator==(const StoredDigest&, const StoredDigest&) = default;
+  friend bool operator<(const StoredDigest& left, const StoredDigest& right) {
+    return std::tie(left.bytes, left.sha256) < std::tie(right.bytes, right.sha256);
+  }
 };
 
 class DatabaseHandle;
@@ -170,9 +184,9 @@ class Reader {
     return query(sql, values...).requireRow().number(0);
   }
 
-  // How many bytes a text or blob holds, found without reading it; nothing when there is no such row, or it
-  // holds neither. The names are the code's own.
-  std::optional<std::uint64_t> storedBytes(const char* table, const char* column, std::int64_t row) const;
+  // The digest of a text or blob, read in pieces, so that a large value is never held whole; nothing when
+  // there is no such row, or it holds neither. The names are the code's own.
+  std::optional<StoredDigest> storedDigest(const char* table, const char* column, std::int64_t row) const;
 
  protected:
   DatabaseHandle& handle_;

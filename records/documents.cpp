@@ -37,8 +37,16 @@ Document whole(Reader db, std::int64_t id) {
   return {readSummary(row), row.text(14), row.text(15), row.text(16)};
 }
 
-std::optional<std::uint64_t> bodyBytes(Reader db, std::int64_t id) {
-  return db.storedBytes("news", "内容", id);
+std::optional<BodyVersion> bodyVersion(Reader db, std::int64_t id) {
+  return db.storedDigest("news", "内容", id);
+}
+
+std::string body(Reader db, std::int64_t id) {
+  return db.query("SELECT 内容 FROM news WHERE ID = ?", id).requireRow().text(0);
+}
+
+std::string receiverList(Reader db, std::int64_t id) {
+  return db.query("SELECT 接收者 FROM news WHERE ID = ?", id).requireRow().text(0);
 }
 
 std::vector<DocumentSummary> naming(Reader db, std::string_view attachment) {

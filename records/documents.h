@@ -76,8 +76,13 @@ DocumentSummary readSummary(const Recordset& row);
 // Both fail when there is no such document.
 DocumentSummary summary(Reader db, std::int64_t id);
 Document whole(Reader db, std::int64_t id);
-// The size of its body, found without reading it; nothing when there is no such document.
-std::optional<std::uint64_t> bodyBytes(Reader db, std::int64_t id);
+// What tells one stored body from every other: it changes whenever the body does, by whatever means it is
+// written. Found without holding the body whole; nothing when there is no such document.
+using BodyVersion = StoredDigest;
+std::optional<BodyVersion> bodyVersion(Reader db, std::int64_t id);
+// The body as it was stored, and the list of its receivers. Both fail when there is no such document.
+std::string body(Reader db, std::int64_t id);
+std::string receiverList(Reader db, std::int64_t id);
 
 // The documents whose attachment this is.
 std::vector<DocumentSummary> naming(Reader db, std::string_view attachment);

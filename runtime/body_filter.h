@@ -14,8 +14,16 @@ namespace vardello {
 //
 // Time and memory are linear in the body's size. A body that is too deep or too intricate for that, or
 // whose tree finds no room in the visitor's share of the memory, comes back as its text alone. UTF-8 in and
-// out. Safe to call from any thread; on a thread that builds a page, the room for the result is asked of the
-// page's answer before the work begins (`makeRoomInAnswer`).
+// out. Safe to call from any thread; on a thread that builds a page, what the work takes is charged to the
+// page's visitor (`WorkingMemory`).
 std::string filterBody(std::string_view storedHtml);
+
+// The same, telling whether the result would be the same for every visitor: it is not when it is the text
+// alone only because this visitor's share had no room for the tree.
+struct FilteredBody {
+  std::string markup;
+  bool sameForEveryone = true;
+};
+FilteredBody filterBodyForAll(std::string_view storedHtml);
 
 }  // namespace vardello

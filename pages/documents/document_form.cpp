@@ -61,13 +61,18 @@ Html titleRow(std::string_view field, std::string_view title, std::string_view c
                           input({.name = field, .value = title, .width = 695, .height = 20}), options));
 }
 
-Html editor(std::string_view field, std::string_view body) {
+void writeEditor(Page& page, std::string_view field, std::shared_ptr<const SharedMarkup> text) {
   // A browser drops the line break after the opening tag, and so keeps one with which the body begins.
-  return table(html(R"(
+  page.write(R"(<table width="850" border="0" cellpadding="0" cellspacing="0">
 <tr><td><textarea name="{0}" id="{0}" style="display:none">
-{1}</textarea><iframe id="{0}" name="{0}" src="{2}" frameborder="0" marginheight="0" marginwidth="0" scrolling="No" height="320" width="100%" style="display:block"></iframe></td></tr>
 )",
-                    field, body, Url("Editor/Editor.asp").with("ID", field)));
+             field);
+  if (text) page.response.appendShared(std::move(text));
+  page.write(
+      R"(</textarea><iframe id="{0}" name="{0}" src="{1}" frameborder="0" marginheight="0" marginwidth="0" scrolling="No" height="320" width="100%" style="display:block"></iframe></td></tr>
+</table>
+)",
+      field, Url("Editor/Editor.asp").with("ID", field));
 }
 
 Html optionsTable(const DocumentOptions& options) {

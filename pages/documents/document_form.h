@@ -3,6 +3,7 @@
 
 #include "records/documents.h"
 #include "runtime/controls.h"
+#include "runtime/page.h"
 
 namespace vardello::document_form {
 
@@ -18,8 +19,9 @@ Html typeRow(std::vector<ListedName> types, const Document* chosen);
 
 Html titleRow(std::string_view field, std::string_view title, std::string_view colour);
 
-// The hidden field that holds the body, and the editor that keeps it current.
-Html editor(std::string_view field, std::string_view body);
+// The hidden field that holds the body, and the editor that keeps it current. The field's text is shared
+// markup (`BodyForm::FieldText`), or empty without it.
+void writeEditor(Page& page, std::string_view field, std::shared_ptr<const SharedMarkup> text);
 
 Html optionsTable(const DocumentOptions& options);
 Html buttonTable(const Html& buttons);

@@ -4,6 +4,7 @@
 #include "pages/handlers.h"
 #include "records/attachments.h"
 #include "records/receipts.h"
+#include "runtime/body_cache.h"
 #include "runtime/numbers.h"
 
 namespace vardello {
@@ -50,6 +51,9 @@ void EditForm::body() {
   requireLevel(Level::Publisher);
   const Document document = documents::whole(dbConn, wholeNumber(request.value("ID")));
   requireRightToEdit(*this, document);
+  // Whoever may change a document may read it; the check stays, so that no body leaves the cache without it.
+  const auto readable = vardello::readable(*this, document);
+  if (!readable) endPage();
 
   head("修改公文");
   write("{}", scripts());
@@ -58,13 +62,14 @@ void EditForm::body() {
 <br>
 <form name="form1" id="form1" method="post" action="edit_to.asp">
 {}
-{}{}{})",
+{})",
         hiddenInput("ID", std::to_string(document.id)),
         table(html("{}{}{}{}", labelledRow("公文所属单位", html("{}", document.sender)),
                    labelledRow("签收方式:", html("{}", document.needsSignFor ? "默认方式" : "无需签收")),
                    typeRow(kDocumentTypes.all(dbConn), &document),
-                   titleRow("bt", document.title, document.titleColour))),
-        editor("nr", document.body), attachmentTable(document));
+                   titleRow("bt", document.title, document.titleColour))));
+  writeEditor(*this, "nr", sharedBody(*this, *readable, BodyForm::FieldText));
+  write("{}", attachmentTable(document));
   if (document.needsSignFor) write("{}", optionsTable(storedOptions(dbConn, document)));
   write("{}\n{}</form>\n", hiddenInput("fs", document.needsSignFor ? "0" : "1"),
         buttonTable(submitButton("Submit", "qrxg.gif", "确认修改")));

@@ -83,7 +83,7 @@ void PublishingForm::body() {
         spacer(18), table(modeRow(mode)));
   if (needsSignFor) write("{}", receiverSection(*this));
   write("{}", table(html("{}{}", typeRow(kDocumentTypes.all(dbConn), nullptr), titleRow("title", "", ""))));
-  write("{}", editor("text_all", ""));
+  writeEditor(*this, "text_all", nullptr);
   write("{}",
         table(labelledRow("添加附件:", html(R"(<a href="{}" target="_blank">{}</a>)",
                                             uploadFormUrl(server.clock), picture("tjfj.gif", "添加附件")))));

@@ -20,8 +20,10 @@ Html attachmentRow(const std::optional<std::string>& reference) {
               Url(*reference), attachments::shownName(*reference));
 }
 
-Html documentBlock(const Document& document) {
-  return html(R"(
+// The body between them is the one that every reader of the document is sent.
+void writeDocumentBlock(Page& page, const ReadableDocument& readable) {
+  const DocumentSummary& document = readable.summary();
+  page.write(R"(
 <table width="970" border="0" align="center" cellpadding="0" cellspacing="0" bgcolor="#ffffff">
 <tr><td>
 <table width="90%" border="0" align="center" cellpadding="0" cellspacing="0">
@@ -30,7 +32,11 @@ Html documentBlock(const Document& document) {
 <tr><td height="15"></td></tr>
 <tr><td align="center" class="unnamed12">公文类型：[{}]&nbsp;&nbsp;&nbsp;发文单位：{}&nbsp;&nbsp;&nbsp;发文日期/时间：{}&nbsp;{}</td></tr>
 <tr><td align="center"><img src="images/htwjhongxian.jpg" width="870" height="26" alt=""></td></tr>
-<tr><td height="300" valign="top" class="unnamed181">{}</td></tr>
+<tr><td height="300" valign="top" class="unnamed181">)",
+             document.title, document.typeName, document.sender, FormatDate(document.published, 2),
+             timeText(document.published));
+  writeBody(page, readable, WideContent::Scrolls);
+  page.write(R"(</td></tr>
 <tr><td height="8"></td></tr>
 <tr><td align="center"><img src="images/htwjhuixian.gif" width="870" height="2" alt=""></td></tr>
 {}<tr><td height="10"></td></tr>
@@ -40,10 +46,8 @@ Html documentBlock(const Document& document) {
 </td></tr>
 </table>
 )",
-              document.title, document.typeName, document.sender, FormatDate(document.published, 2),
-              timeText(document.published), shownBody(document, WideContent::Scrolls),
-              attachmentRow(document.attachment), Url("Print.asp").with("disp_id", document.id),
-              picture("Printa.gif", "打印"));
+             attachmentRow(document.attachment), Url("Print.asp").with("disp_id", document.id),
+             picture("Printa.gif", "打印"));
 }
 
 Html bar(std::string_view file, std::string_view tooltip) {
@@ -72,7 +76,7 @@ Html feedbackForm(std::int64_t documentId) {
               unitFields(documentId, "反馈人", submitButton("btnEnter", "fk.gif", "反馈")));
 }
 
-void writeSections(Page& page, const Document& document) {
+void writeSections(Page& page, const DocumentSummary& document) {
   const auto all = receipts::ofDocument(page.dbConn, document.id);
   const Moment now = page.server.clock.now();
 
@@ -102,13 +106,13 @@ void DisplayDocument::body() {
 
   const std::int64_t id = wholeNumber(request.queryFields.find("disp_id").value_or("0"));
   session.set(key::look_id, id);
-  const Document document = wholeToShow(*this, id);
-  requireRightToRead(*this, document);
+  const ReadableDocument readable = requireRightToRead(*this, documents::summary(dbConn, id));
+  const DocumentSummary& document = readable.summary();
 
   write("{}{}{}", signForCheck(), feedbackCheck(), kInputFilterScript);
   head(html("[{}] >> {}", document.typeName, document.title));
   openFrame(Layout::Public);
-  write("{}", documentBlock(document));
+  writeDocumentBlock(*this, readable);
   if (document.needsSignFor) writeSections(*this, document);
   closeFrame();
 }

@@ -30,8 +30,9 @@ void PrintDocument::body() {
   conn();
   if (ipDenied) endPage();
   css();
-  const Document document = wholeToShow(*this, wholeNumber(request.query("disp_id")));
-  requireRightToRead(*this, document);
+  const ReadableDocument readable =
+      requireRightToRead(*this, documents::summary(dbConn, wholeNumber(request.query("disp_id"))));
+  const DocumentSummary& document = readable.summary();
 
   head("公文详情[打印]");
   // Paper cannot scroll: a wide table widens the sheet, which the browser then scales, and a picture shrinks.
@@ -46,20 +47,22 @@ void PrintDocument::body() {
 <table width="630" border="1" bordercolor="#FF0000" align="center" cellpadding="4" style="border-collapse:collapse">
 <tr><td colspan="6" height="40" align="center" class="unnamed143b" style="overflow-wrap:anywhere">{1}</td></tr>
 <tr>{2}{3}{4}</tr>
-<tr>{5}<td colspan="5" height="130" valign="top" class="unnamed142">{6}</td></tr>
-{7}</table>
+<tr>{5}<td colspan="5" height="130" valign="top" class="unnamed142">)html",
+        script(embedded::print_document_js), document.title, labelled("公文类型", document.typeName),
+        labelled("发文单位", document.sender), labelled("发文日期", FormatDate(document.published, 2)),
+        label("公文内容"));
+  writeBody(*this, readable, WideContent::WidensPage);
+  write(R"html(</td></tr>
+{0}</table>
 </td></tr>
 <tr><td height="10"></td></tr>
 </table>
 <!--endprint-->
-{8}<div align="center"><a href="#" onclick="Print();return false;">{9}</a></div>
-{8}</body>
+{1}<div align="center"><a href="#" onclick="Print();return false;">{2}</a></div>
+{1}</body>
 </html>
 )html",
-        script(embedded::print_document_js), document.title, labelled("公文类型", document.typeName),
-        labelled("发文单位", document.sender), labelled("发文日期", FormatDate(document.published, 2)),
-        label("公文内容"), shownBody(document, WideContent::WidensPage), attachmentRow(document.attachment),
-        spacer(15), picture("Printb.gif", "打印"));
+        attachmentRow(document.attachment), spacer(15), picture("Printb.gif", "打印"));
 }
 
 }  // namespace vardello

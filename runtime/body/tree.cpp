@@ -28,6 +28,7 @@ void* Tree::ChargedMemory::do_allocate(std::size_t bytes, std::size_t alignment)
   try {
     charged_.grow(bytes);
   } catch (const AnswerStopped&) {
+    refused = true;
     throw std::bad_alloc();
   }
   return std::pmr::new_delete_resource()->allocate(bytes, alignment);

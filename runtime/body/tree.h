@@ -24,6 +24,9 @@ class Tree {
   // `markup` must come from the reducer.
   const GumboNode* parse(std::string_view markup);
 
+  // Whether the parse ended because the visitor's share had no room left, which another visitor's may have.
+  bool roomWasRefused() const { return charged_.refused; }
+
  private:
   static void* allocate(void* tree, std::size_t size);
   void* tryAllocate(std::size_t size) noexcept;
@@ -38,6 +41,9 @@ class Tree {
     }
 
     WorkingMemory charged_;
+
+   public:
+    bool refused = false;
   };
 
   ChargedMemory charged_;  // before the arena, which gives its blocks back to it

@@ -215,9 +215,11 @@ TEST_F(PageRuntime, TheBodyFiltersTreeIsChargedToTheVisitorAndWithoutRoomTheText
   for (const auto& [name, roomBytes, formatted] : kCases) {
     SCOPED_TRACE(name);
     NarrowRoom room(roomBytes);
-    std::string shown;
-    EXPECT_EQ(run([&](Page&) { shown = filterBody(body); }, "config.asp", &room).status, 200);
-    EXPECT_EQ(shown.starts_with("<p>0</p>"), formatted) << shown.substr(0, 60);
+    FilteredBody shown;
+    EXPECT_EQ(run([&](Page&) { shown = filterBodyForAll(body); }, "config.asp", &room).status, 200);
+    EXPECT_EQ(shown.markup.starts_with("<p>0</p>"), formatted) << shown.markup.substr(0, 60);
+    // A visitor with more room would be shown the formatting, so the text is not for everyone.
+    EXPECT_EQ(shown.sameForEveryone, formatted);
     EXPECT_GT(room.peak, formatted ? 6 * body.size() : 2 * body.size());
     EXPECT_EQ(room.held, 0U);
   }

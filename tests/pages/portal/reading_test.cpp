@@ -1,6 +1,10 @@
 // A document's page, its printable sheet and its attachment, and who is given them.
+#include <fmt/format.h>
+
 #include <fstream>
 
+#include "runtime/body_cache.h"
+#include "tests/support/at_once.h"
 #include "tests/support/test_site.h"
 
 namespace vardello::testing {
@@ -16,6 +20,22 @@ struct ReadingTest : SiteTest {
     draft.body = "<p>TOPSECRET body</p>";
     author.upload("计划.DOC", "TOPSECRET file");
     site.publish(author, draft);
+  }
+
+  // The edit form as its author sends it back, with this body.
+  static Form editedForm(std::int64_t id, const std::string& body) {
+    return {{"ID", std::to_string(id)},
+            {"bt", "关于开会的通知"},
+            {"nr", body},
+            {"LX", "通知"},
+            {"LB", "1"},
+            {"fs", "0"},
+            {"sm", "0"},
+            {"title_color", ""},
+            {"fk", "0"},
+            {"fksx", "24"},
+            {"qsqy", "0"},
+            {"qssx", ""}};
   }
 
   Client author = site.signIn("办公室");
@@ -89,6 +109,72 @@ TEST_F(ReadingTest, ABodyNestedWithoutEndIsStillRead) {
   for (int i = 0; i < 100'000; ++i) body += "<div><b>";
   site.publish({.body = body + "最深处"});
   EXPECT_THAT(site.visitor().get("qtdisp.asp?disp_id=1"), AllOf(Shows("最深处"), Shows("一中 未签收")));
+}
+
+// How many bodies the pages have made since the process began.
+std::uint64_t bodiesMade() { return documentBodies().counts().made; }
+
+TEST_F(ReadingTest, ManyReadersOfABodyAtOnceHaveItMadeOnce) {
+  const std::string deep = [] {
+    std::string body;
+    for (int i = 0; i < 100'000; ++i) body += "<div><b>";
+    return body + "最深处";
+  }();
+  const struct {
+    const char* name;
+    std::string body;
+    std::string shown;
+  } kCases[] = {{"formatted", "<p>第一段</p><p><b>第二段</b></p>", "<p>第一段</p><p><b>第二段</b></p></div>"},
+                {"too deep, so its text alone", deep, "最深处</div>"}};
+  std::int64_t id = 0;
+  for (const auto& [name, body, shown] : kCases) {
+    SCOPED_TRACE(name);
+    site.publish({.body = body});
+    const std::string number = std::to_string(++id);
+    const std::uint64_t before = bodiesMade();
+    // The page and the print share the one filtered body.
+    const auto replies = atOnce(12, [&](int i) {
+      return site.visitor(fmt::format("127.0.0.{}", i + 1))
+          .get((i % 2 == 0 ? "qtdisp.asp?disp_id=" : "Print.asp?disp_id=") + number);
+    });
+    for (const Reply& reply : replies) EXPECT_THAT(reply, AllOf(HasMarkup(shown), Not(HasErrorLine())));
+    EXPECT_EQ(bodiesMade(), before + 1);
+  }
+}
+
+TEST_F(ReadingTest, EachPageShowsTheBodyAsItIsStoredNowAndOfItsOwnDocument) {
+  site.publish({.body = "<p>一号原文</p>"});
+  site.publish({.body = "<p>二号原文</p>"});
+  const auto shows = [&](int id, const std::string& text, const std::string& other) {
+    for (const std::string page : {"qtdisp.asp?disp_id=", "Print.asp?disp_id="}) {
+      EXPECT_THAT(site.visitor().get(page + std::to_string(id)), AllOf(Shows(text), Not(Shows(other))))
+          << page << id;
+    }
+    EXPECT_THAT(author.get("edit.asp?ID=" + std::to_string(id)),
+                AllOf(HasMarkup("&lt;p&gt;" + text + "&lt;/p&gt;</textarea>"), Not(Shows(other))));
+  };
+  shows(1, "一号原文", "二号原文");
+  shows(2, "二号原文", "一号原文");
+
+  // Changed through the site or behind its back, and changed back.
+  EXPECT_THAT(author.post("edit_to.asp", editedForm(1, "<p>一号改后</p>")), Alerts("修改成功！"));
+  shows(1, "一号改后", "一号原文");
+  site.sql("UPDATE news SET 内容 = '<p>一号又改</p>' WHERE ID = 1");
+  shows(1, "一号又改", "一号改后");
+  site.sql("UPDATE news SET 内容 = '<p>一号原文</p>' WHERE ID = 1");
+  shows(1, "一号原文", "一号又改");
+  shows(2, "二号原文", "一号原文");
+}
+
+TEST_F(ReadingTest, ABodyThatWasShownToAllIsRefusedOnceItsDocumentIsClassified) {
+  publishWithFile();
+  for (const char* way : kWaysIn) EXPECT_THAT(site.visitor().get(way), GivesItAway()) << way;
+  site.sql("UPDATE news SET 涉密 = 1");
+  for (const char* way : kWaysIn) {
+    for (Client stranger : {site.visitor(), site.signIn("三中")}) {
+      EXPECT_THAT(stranger.get(way), Not(GivesItAway())) << way;
+    }
+  }
 }
 
 TEST_F(ReadingTest, AClassifiedDocumentIsForItsSenderItsReceiversAndTheSuperAdministrator) {
