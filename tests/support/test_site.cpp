@@ -83,15 +83,19 @@ std::string codeShownIn(const Reply& picture) {
   constexpr std::string_view kAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
   static const std::string header = readFile(VARDELLO_SITE_FOLDER "/images/head.fix");
   static const std::string glyphs = readFile(VARDELLO_SITE_FOLDER "/images/body.Fix");
+  constexpr std::size_t kRows = 15;
+  constexpr std::size_t kRowBytes = 270;
   const auto shows = [&](std::size_t place, std::size_t letter) {
-    for (std::size_t row = 0; row < 15; ++row) {
-      const std::size_t at = header.size() + 270 * row + 30 * place;
+    for (std::size_t row = 0; row < kRows; ++row) {
+      const std::size_t at = header.size() + kRowBytes * row + 30 * place;
       if (picture.bytes.compare(at, 30, glyphs, 480 * (35 - letter) + 32 * row, 30) != 0) return false;
     }
     return true;
   };
   std::string code;
-  if (!picture.bytes.starts_with(header) || picture.bytes.size() < header.size() + 270 * 15) return "?";
+  if (!picture.bytes.starts_with(header) || picture.bytes.size() < header.size() + kRowBytes * kRows) {
+    return "?";
+  }
   for (std::size_t place = 0; place < 4; ++place) {
     std::size_t letter = 0;
     while (letter < kAlphabet.size() && !shows(place, letter)) ++letter;

@@ -146,8 +146,9 @@ TEST_F(SignInWithCode, NeedsTheCodeOfTheLastPictureOnItsOwnFormWhichIsGoodForOne
   form = openSignInForm(client);
   EXPECT_THAT(send({.token = form.token + "0", .code = form.code}, form.code), Alerts(kWrongCode));
   EXPECT_THAT(attempt("admin", "secret", form.code), Alerts(kWrongCode));
-  while (form.code.find_first_not_of("0123456789") == std::string::npos)
+  while (form.code.find_first_not_of("0123456789") == std::string::npos) {
     form.code = codeShownIn(redrawPicture(client, form.token));
+  }
   EXPECT_THAT(send(form, upperCase(form.code)), Alerts(kWrongCode));
 
   form = openSignInForm(client);
@@ -174,29 +175,29 @@ TEST_F(SignInWithCode, TakesTheCodeOfThePictureOnItsFormWhateverElseLoadsAPictur
   enum Address { kFormsToken, kNoToken, kOtherToken };
   const struct {
     Address address;
-    std::map<std::string, std::string> headers;
     bool replaces;
+    std::map<std::string, std::string> headers;
   } kCases[] = {
-      {kFormsToken, from({{"Referer", site + "admin.asp"}}), true},
-      {kFormsToken, from({{"Referer", site + "ZXadmin.asp?x=1"}}), true},
-      {kFormsToken, from({}), true},
-      {kFormsToken, from({{"Referer", site}}), true},
-      {kFormsToken, {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "image"}}, true},
-      {kFormsToken, {{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Dest", "document"}}, true},
-      {kFormsToken, from({{"Referer", site + "qtdisp.asp?disp_id=1"}}), false},
-      {kFormsToken, from({{"Referer", site + "Print.asp?disp_id=1"}}), false},
-      {kFormsToken, from({{"Referer", site + "Editor/blankpage.asp"}}), false},
-      {kFormsToken, from({{"Referer", site + "list.asp"}}), false},
-      {kFormsToken, {{"Sec-Fetch-Site", "same-origin"}, {"Referer", site + "qtdisp.asp?disp_id=1"}}, false},
-      {kFormsToken, from({{"Referer", "http://office.test:81/admin.asp"}}), false},
-      {kFormsToken, {{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Dest", "image"}}, false},
-      {kFormsToken, {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Dest", "image"}}, false},
-      {kNoToken, from({{"Referer", site + "admin.asp"}}), false},
-      {kNoToken, from({}), false},
-      {kOtherToken, from({{"Referer", site + "admin.asp"}}), false},
-      {kOtherToken, from({}), false},
+      {kFormsToken, true, from({{"Referer", site + "admin.asp"}})},
+      {kFormsToken, true, from({{"Referer", site + "ZXadmin.asp?x=1"}})},
+      {kFormsToken, true, from({})},
+      {kFormsToken, true, from({{"Referer", site}})},
+      {kFormsToken, true, {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "image"}}},
+      {kFormsToken, true, {{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Dest", "document"}}},
+      {kFormsToken, false, from({{"Referer", site + "qtdisp.asp?disp_id=1"}})},
+      {kFormsToken, false, from({{"Referer", site + "Print.asp?disp_id=1"}})},
+      {kFormsToken, false, from({{"Referer", site + "Editor/blankpage.asp"}})},
+      {kFormsToken, false, from({{"Referer", site + "list.asp"}})},
+      {kFormsToken, false, {{"Sec-Fetch-Site", "same-origin"}, {"Referer", site + "qtdisp.asp?disp_id=1"}}},
+      {kFormsToken, false, from({{"Referer", "http://office.test:81/admin.asp"}})},
+      {kFormsToken, false, {{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Dest", "image"}}},
+      {kFormsToken, false, {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Dest", "image"}}},
+      {kNoToken, false, from({{"Referer", site + "admin.asp"}})},
+      {kNoToken, false, from({})},
+      {kOtherToken, false, from({{"Referer", site + "admin.asp"}})},
+      {kOtherToken, false, from({})},
   };
-  for (const auto& [address, headers, replaces] : kCases) {
+  for (const auto& [address, replaces, headers] : kCases) {
     SCOPED_TRACE(fmt::format("{} {}", static_cast<int>(address), headers));
     Client visitor = this->site.visitor();
     const SignInForm form = openSignInForm(visitor);
