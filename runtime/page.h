@@ -65,10 +65,9 @@ class Page;
 
 // The visitor's session as a page may change it. Only what the user did on one of the site's own pages
 // stores anything in it, renews it or keeps it alive (`Page::isOwnDoing`); anything else, a page of
-// another site or something that a document loads by itself, could otherwise draw a new picture code into it
-// as often as it liked, which keeps its visitor from signing in, choose the document that a sign-for without
-// a document of its own lands on, or keep an idle session from ending. It ends for whatever the user asked
-// for as a page, except from a page that shows what users wrote.
+// another site or something that a document loads by itself, could otherwise choose the document that a
+// sign-for without a document of its own lands on, or keep an idle session from ending. It ends for whatever
+// the user asked for as a page, except from a page that shows what users wrote.
 class GuardedSession final : public Session {
  public:
   explicit GuardedSession(Session& session, const Page& page) : session_(session), page_(page) {}

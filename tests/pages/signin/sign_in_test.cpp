@@ -220,8 +220,9 @@ TEST_F(SignInWithCode, TakesTheCodeOfThePictureOnItsFormWhateverElseLoadsAPictur
 }
 
 // A visitor may have several sign-in forms open, in the browser and in the notifier's window; the code of the
-// one that they send is the one that its picture shows. Only the last few are kept, and a sign-in page that
-// is loaded as a picture shows no form, and pushes none out.
+// one that they send is the one that its picture shows. Only the last few are kept, and neither a sign-in
+// page that is loaded as a picture, which shows no form, nor a picture of a token that no form has pushes one
+// out.
 TEST_F(SignInWithCode, KeepsTheCodesOfTheLastFewFormsShownOnEitherSignInPage) {
   const SignInForm compact = openSignInForm(client, "zxadmin.asp");
   const SignInForm browser = openSignInForm(client);
@@ -232,6 +233,7 @@ TEST_F(SignInWithCode, KeepsTheCodesOfTheLastFewFormsShownOnEitherSignInPage) {
     asPicture.headers = headers;
     for (int i = 0; i < 10; ++i) asPicture.get("admin.asp");
   }
+  for (int i = 0; i < 10; ++i) redrawPicture(client, fmt::format("{:016}", i));
   EXPECT_THAT(client.post("zxadmin.asp", compact.fields("一中", "secret", compact.code)),
               RedirectsTo("zxPLOVA.asp"));
   EXPECT_THAT(client.post("admin.asp", browser.fields("admin", "secret", browser.code)),
@@ -244,6 +246,16 @@ TEST_F(SignInWithCode, KeepsTheCodesOfTheLastFewFormsShownOnEitherSignInPage) {
   openSignInForm(client);
   oldest.code = codeShownIn(redrawPicture(client, oldest.token));
   EXPECT_THAT(client.post("admin.asp", oldest.fields("admin", "secret", oldest.code)), Alerts(kWrongCode));
+}
+
+// Its token ended with its session, and no other page can give it back; the refusal leads to a new form.
+TEST_F(SignInWithCode, AFormThatOutlivesItsSessionLeadsToANewOne) {
+  SignInForm form = openSignInForm(client);
+  site.clock.advance(std::chrono::minutes(121));
+  form.code = codeShownIn(redrawPicture(client, form.token));
+  EXPECT_THAT(send(form, form.code), AllOf(Alerts(kWrongCode), GoesTo("admin.asp")));
+  form = openSignInForm(client);
+  EXPECT_THAT(send(form, form.code), RedirectsTo("list.asp"));
 }
 
 TEST_F(SignInWithCode, OnePictureAllowsOneGuessEvenAmongManyAtOnce) {
