@@ -1,4 +1,5 @@
-// What the browser tests share: a server of their own, Chromium, and visitors that notice what a user would.
+// What the browser tests share: a server of their own, Chromium, and visitors that notice what a user would; the
+// browsers that puppeteer drives, Firefox ESR among them; and nginx with TLS in front, as the operators' guide has it.
 //
 //   test("a unit finds its document", () => withSite(async (site) => {
 //     await site.addAccount({user: "yizhong", unit: "一中"});
