@@ -177,6 +177,16 @@ Session::Value VisitorSession::set(std::string_view key, Value value) {
   return std::exchange(entry_->values[std::string(key)], std::move(value));
 }
 
+Session::Value VisitorSession::setIf(std::string_view key, const Value& expected, Value value) {
+  // Without a session every key holds nothing.
+  if (!entry_ && (expected != Value() || value == Value())) return {};
+  if (!entry_) renew("");
+  const std::lock_guard lock(store_.mutex_);
+  Value& held = entry_->values[std::string(key)];
+  if (held != expected) return held;
+  return std::exchange(held, std::move(value));
+}
+
 void VisitorSession::renew(std::string_view account) {
   constexpr std::size_t kSecretDigits = 32;
   // A new entry, so that a request that is running under the old id never sees two identities mixed.

@@ -100,6 +100,7 @@ class VisitorSession final : public Session {
 
   Value get(std::string_view key) const override;
   Value set(std::string_view key, Value value) override;
+  Value setIf(std::string_view key, const Value& expected, Value value) override;
   void renew(std::string_view account) override;
   void setTimeout(std::chrono::minutes timeout) override;
   void keepAlive() override;

@@ -21,6 +21,11 @@ class Session {
   // Stores a value and returns the one it replaces. Storing the empty `Value` removes the key.
   virtual Value set(std::string_view key, Value value) = 0;
 
+  // Stores a value only while the key still holds `expected`, and returns what it held, which is `expected`
+  // when the value was stored. So a page that works out a new value from the old one loses no change that
+  // another request of the visitor made meanwhile.
+  virtual Value setIf(std::string_view key, const Value& expected, Value value) = 0;
+
   // Moves the session to a new id and gives it to an account. What another account stored in it is dropped.
   virtual void renew(std::string_view account) = 0;
 

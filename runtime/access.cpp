@@ -10,16 +10,13 @@
 namespace vardello {
 namespace {
 
-// Whether the browser asked for the answer as a page to show: a link followed, a form sent, an address typed,
-// a script's own move to another page. What a page loads by itself never is: pictures, style sheets and the
-// addresses that styles and SVG name, fonts, scripts, media and frames. Over HTTPS and to loopback a browser
-// says what it fetches in Sec-Fetch-Dest; elsewhere only what it accepts tells, and it names HTML for a page
-// or a frame alone. A frame in what users wrote is never kept, so a frame there could load nothing of ours.
-// Prefetching and prerendering ask as a page would, but say so.
-bool askedAsPage(const Request& request) {
-  for (const char* mark : {"Sec-Purpose", "Purpose", "X-Purpose", "X-Moz"}) {
-    if (request.headers.find(mark)) return false;
-  }
+// Whether the browser fetches the answer as a page to show, now or later: a link followed, a form sent, an
+// address typed, a script's own move to another page, and a page fetched ahead. What a page loads by itself
+// never is: pictures, style sheets and the addresses that styles and SVG name, fonts, scripts, media and
+// frames. Over HTTPS and to loopback a browser says what it fetches in Sec-Fetch-Dest; elsewhere only what it
+// accepts tells, and it names HTML for a page or a frame alone. A frame in what users wrote is never kept, so
+// a frame there could load nothing of ours.
+bool fetchedAsPage(const Request& request) {
   const std::string destination = request.header("Sec-Fetch-Dest");
   if (!destination.empty()) return destination == "document";
   const std::string accepted = request.header("Accept");
@@ -28,6 +25,15 @@ bool askedAsPage(const Request& request) {
     if (name == "text/html" || name == "application/xhtml+xml") return true;
   }
   return false;
+}
+
+// Whether the browser asked for the answer as a page to show now. Prefetching and prerendering ask as a page
+// would, but say so.
+bool askedAsPage(const Request& request) {
+  for (const char* mark : {"Sec-Purpose", "Purpose", "X-Purpose", "X-Moz"}) {
+    if (request.headers.find(mark)) return false;
+  }
+  return fetchedAsPage(request);
 }
 
 // Like "/list.asp". Empty when the browser names no page: when it sends no Referer, or only the origin, as it
@@ -91,6 +97,10 @@ Session::Value GuardedSession::set(std::string_view key, Value value) {
   return stores() ? session_.set(key, std::move(value)) : session_.get(key);
 }
 
+Session::Value GuardedSession::setIf(std::string_view key, const Value& expected, Value value) {
+  return stores() ? session_.setIf(key, expected, std::move(value)) : session_.get(key);
+}
+
 void GuardedSession::renew(std::string_view account) {
   if (stores()) session_.renew(account);
 }
@@ -129,10 +139,16 @@ std::string Page::sourcePage() const {
   return showsWhatUsersWrote(page) ? "" : page;
 }
 
-bool Page::isOwnDoing() const {
-  const std::string page = sourcePage();
-  if (page.empty()) return false;
-  return askedAsPage(request) || std::ranges::find(pictureOf, lowerCase(page.substr(1))) != pictureOf.end();
+bool Page::isOwnDoing() const { return !sourcePage().empty() && askedAsPage(request); }
+
+bool Page::isFetchedAsPage() const { return fetchedAsPage(request); }
+
+// A browser may withhold the Referer, or cut it to the origin, for what a page loads by itself, and is then
+// taken at its word that no other site's page asked for it.
+bool Page::mayComeFrom(std::initializer_list<std::string_view> pages) const {
+  if (source() == RequestSource::Elsewhere) return false;
+  const std::string page = lowerCase(referringPath(request));
+  return page.empty() || std::ranges::find(pages, std::string_view(page).substr(1)) != pages.end();
 }
 
 // Which page a request comes from only the Referer tells, and only while it names the page; so a change needs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -64,10 +65,9 @@ class Page;
 
 // The visitor's session as a page may change it. Only what the user did on one of the site's own pages
 // stores anything in it, renews it or keeps it alive (`Page::isOwnDoing`); anything else, a page of
-// another site or something that a document loads by itself, could otherwise draw a new picture code into it
-// as often as it liked, which keeps its visitor from signing in, choose the document that a sign-for without
-// a document of its own lands on, or keep an idle session from ending. It ends for whatever the user asked
-// for as a page, except from a page that shows what users wrote.
+// another site or something that a document loads by itself, could otherwise choose the document that a
+// sign-for without a document of its own lands on, or keep an idle session from ending. It ends for whatever
+// the user asked for as a page, except from a page that shows what users wrote.
 class GuardedSession final : public Session {
  public:
   explicit GuardedSession(Session& session, const Page& page) : session_(session), page_(page) {}
@@ -75,6 +75,7 @@ class GuardedSession final : public Session {
   Value get(std::string_view key) const override { return session_.get(key); }
   // When it stores nothing, it returns the value that stays.
   Value set(std::string_view key, Value value) override;
+  Value setIf(std::string_view key, const Value& expected, Value value) override;
   void renew(std::string_view account) override;
   void setTimeout(std::chrono::minutes timeout) override;
   void keepAlive() override;
@@ -142,13 +143,16 @@ class Page {
   std::string sourcePage() const;
 
   // Whether the user caused the request on one of the site's own pages: it comes from `sourcePage`, and was
-  // asked for as a page (a link followed, a form sent), or is the picture that this page draws for one of
-  // the pages in `pictureOf`. Nothing that a page loads by itself is.
+  // asked for as a page (a link followed, a form sent). Nothing that a page loads by itself is.
   bool isOwnDoing() const;
 
-  // The pages, by their lower-case paths without the leading slash, that show this page's answer as a
-  // picture. Set by a page that stores something for them.
-  std::vector<std::string_view> pictureOf;
+  // Whether the browser fetches the answer to show it as a page, now or when the user goes to it (a page
+  // fetched ahead), rather than as a part of a page (a picture, a style sheet, a script).
+  bool isFetchedAsPage() const;
+
+  // Whether the request may come from one of `pages` (lower-case paths without the leading slash), as far as
+  // the browser tells: it names one of them in Referer, or names no page at all, and no other site.
+  bool mayComeFrom(std::initializer_list<std::string_view> pages) const;
 
   // Whether the user meant this request, and was not made to send it by another site or by something inside a
   // document: it comes from `sourcePage`, was asked for as a page, and carries the session's second cookie.

@@ -14,7 +14,7 @@ constexpr std::string_view user = "user";            // the sign-in name as it w
 constexpr std::string_view user_name = "user_name";  // the unit's name
 constexpr std::string_view user_type = "user_type";  // the account's class
 
-constexpr std::string_view CheckCode = "CheckCode";        // the code in the last picture drawn
+constexpr std::string_view CheckCode = "CheckCode";        // the picture codes of the last sign-in forms
 constexpr std::string_view look_id = "look_id";            // the document opened last
 constexpr std::string_view up_file_name = "up_file_name";  // the upload that waits for its document
 constexpr std::string_view bumeng_count = "bumeng_count";  // the publishing form's department boxes, plus one

@@ -1,6 +1,9 @@
-// images/GetCode.asp: draws a new picture code into the session and answers with its picture.
+// images/GetCode.asp: draws a new picture code for the sign-in form whose token the address names, and
+// answers with its picture.
 #include "pages/handlers.h"
+#include "pages/signin/sign_in_codes.h"
 #include "platform/random.h"
+#include "runtime/window.h"
 
 namespace vardello {
 namespace {
@@ -44,9 +47,13 @@ void PictureCode::body() {
   response.addHeader("Pragma", "no-cache");
   response.expireAtOnce();
 
-  pictureOf = {"admin.asp", "zxadmin.asp"};
   const std::string code = randomText(kCodeLength, kAlphabet.substr(0, kAlphabet.find('z')));
-  session.set(key::CheckCode, code);
+  // The token keeps out whatever cannot read the form. A browser that names the page that asks for the
+  // picture must name a sign-in page as well, so that no other page, even one that came by a form's token,
+  // changes the code that the form shows.
+  if (mayComeFrom({kBrowserWindow.signInPage, kNotifierWindow.signInPage})) {
+    keepDrawnCode(sessionForSigningIn(), request.query(kCodeTokenField), code);
+  }
 
   const auto folder = server.folders.site / "images";
   const std::string area = pixels(code, readFile(folder / "body.Fix"));

@@ -1,5 +1,6 @@
 // admin.asp and zxadmin.asp: signing in, in the browser and in the notifier's window.
 #include "pages/handlers.h"
+#include "pages/signin/sign_in_codes.h"
 #include "platform/text.h"
 #include "runtime/credentials_box.h"
 #include "runtime/md5.h"
@@ -11,9 +12,9 @@ namespace {
 
 constexpr auto kNotifierSessionTimeout = std::chrono::minutes(1439);
 
-// A picture is good for one attempt.
+// The code of the picture on the form that was sent, which is good for one attempt.
 bool takeCorrectCode(Page& page) {
-  const std::string drawn = page.sessionForSigningIn().takeText(key::CheckCode);
+  const std::string drawn = takeDrawnCode(page.sessionForSigningIn(), page.request.form(kCodeTokenField));
   return !drawn.empty() && drawn == trimEnd(page.request.form("CheckCode"));
 }
 
@@ -59,17 +60,21 @@ Html signInCheck(bool withCode) {
   return formCheck("form_check", checks);
 }
 
-// The picture is wider than its four characters, so the style crops it.
-Html pictureCodeRow() {
+// The picture is wider than its four characters, so the style crops it. A click draws a new code for the same
+// form, under an address that the browser has not kept.
+Html pictureCodeRow(Page& page) {
+  const std::string token = issueCodeToken(page);
+  const Url picture = Url("images/GetCode.asp").with(kCodeTokenField, token);
   return html(
-      R"html(验证码：{} <img src="images/GetCode.asp" alt="看不清楚，换个验证码！" title="看不清楚，换个验证码！" style="cursor:pointer;vertical-align:middle;width:112px;height:15px;object-fit:none;object-position:left top" onclick="this.src='images/GetCode.asp?'+Date.now()">)html",
+      R"html(验证码：{}{} <img src="{}" alt="看不清楚，换个验证码！" title="看不清楚，换个验证码！" style="cursor:pointer;vertical-align:middle;width:112px;height:15px;object-fit:none;object-position:left top" onclick="this.src='{}&amp;'+Date.now()">)html",
       input({.name = "CheckCode",
              .width = 50,
              .height = 17,
-             .attributes = R"( maxlength="4" autocomplete="off")"}));
+             .attributes = R"( maxlength="4" autocomplete="off")"}),
+      hiddenInput(kCodeTokenField, token), picture, ScriptString(picture));
 }
 
-CredentialsBox signInBox(const Window& window, bool withCode, Html secondButton) {
+CredentialsBox signInBox(Page& page, const Window& window, Html secondButton) {
   const Html limited = html(R"( maxlength="{}")", kLongestSignInText);
   CredentialsBox box{.action = Url(window.signInPage),
                      .heading = picture("dl.jpg", "用户登录"),
@@ -77,7 +82,7 @@ CredentialsBox signInBox(const Window& window, bool withCode, Html secondButton)
                               html("密&nbsp;&nbsp;码：{}", credentialField("password", "password", limited))},
                      .submit = submitButton("btnEnter", "adl.gif", "登录"),
                      .secondButton = std::move(secondButton)};
-  if (withCode) box.rows.push_back(pictureCodeRow());
+  if (page.checkCodeOn) box.rows.push_back(pictureCodeRow(page));
   return box;
 }
 
@@ -95,7 +100,7 @@ void signIn(Page& page, const Window& window) {
 void SignIn::body() {
   if (holds(Level::SignedIn)) write("{}", locationReply(Url(kBrowserWindow.homePage)));
   signIn(*this, kBrowserWindow);
-  showCredentialsPage(*this, signInBox(kBrowserWindow, checkCodeOn,
+  showCredentialsPage(*this, signInBox(*this, kBrowserWindow,
                                        actionButton("", "atc.gif", "退出", loadAction(Url("index.asp")))));
 }
 
@@ -103,7 +108,7 @@ void CompactSignIn::body() {
   signIn(*this, kNotifierWindow);
   write("</head>\n{}\n{}</body>\n</html>\n", kCompactBody,
         credentialsForm(
-            signInBox(kNotifierWindow, checkCodeOn,
+            signInBox(*this, kNotifierWindow,
                       actionButton("", "ct.gif", "重填", loadAction(Url(kNotifierWindow.signInPage))))));
 }
 

@@ -5,7 +5,7 @@ const assert = require("node:assert/strict");
 const {once} = require("node:events");
 const http = require("node:http");
 const {test} = require("node:test");
-const {PASSWORD, eventually, pictureCodeOf, pictureRows, serveElsewhere, withSite} = require("./support");
+const {PASSWORD, eventually, pictureCodeOf, pictureRows, serveElsewhere, setSwitches, withSite} = require("./support");
 
 const AWKWARD = `"甲" <b>&amp;'镕𠮷`;
 
@@ -14,12 +14,6 @@ const textOf = (visitor) => visitor.page.innerText("body");
 async function openMenuEntry(visitor, page) {
   await visitor.follow(`a[href="${page}.asp"]`);
   await visitor.screenshot(page);
-}
-
-async function setSwitches(admin, switches) {
-  await admin.open("config.asp");
-  await admin.fill(switches);
-  await admin.follow('[src$="qrxg.gif"]');
 }
 
 async function readPictureCode(page) {

@@ -7,21 +7,7 @@
 const assert = require("node:assert/strict");
 const {test} = require("node:test");
 const {setTimeout: sleep} = require("node:timers/promises");
-const puppeteer = require("puppeteer-core");
-const {PASSWORD, PATIENCE, findChromium, pictureCodeOf, pictureRows, withSite} = require("./support");
-
-const BROWSERS = {
-  "Chromium": () => puppeteer.launch({
-    executablePath: findChromium(),
-    // Its sandbox does not start for root, as in CI.
-    args: ["--host-resolver-rules=MAP *.test 127.0.0.1", "--no-proxy-server", ...(process.getuid() === 0 ? ["--no-sandbox"] : [])],
-  }),
-  "Firefox ESR": (prefs = {}) => puppeteer.launch({
-    browser: "firefox",
-    executablePath: "/usr/bin/firefox-esr",
-    extraPrefsFirefox: {"network.dns.localDomains": "office.test", "network.proxy.type": 0, ...prefs},
-  }),
-};
+const {BROWSERS, PATIENCE, pictureCodeOf, pictureRows, signInOnPage, withSite} = require("./support");
 
 /** Every way of loading an address by itself that a body may try, each aimed at a change or at the session. */
 function hostileBody(deletion) {
@@ -63,15 +49,6 @@ async function openAndSettle(page, address) {
   }
 }
 
-/** Signs in as the administrator on the sign-in page that is open, and returns the address that it leads to. */
-async function signIn(page, code) {
-  await page.type("[name=user]", "admin");
-  await page.type("[name=password]", PASSWORD);
-  if (code !== undefined) await page.type("[name=CheckCode]", code);
-  await Promise.all([page.waitForNavigation(), page.click("[name=btnEnter]")]);
-  return page.url();
-}
-
 for (const [name, launch] of Object.entries(BROWSERS)) {
   test(`in ${name}, what a body loads by itself in the editor, the document and its print acts for nobody`, () => withSite(async (site) => {
     const office = site.url.replace("127.0.0.1", "office.test");
@@ -87,7 +64,7 @@ for (const [name, launch] of Object.entries(BROWSERS)) {
         const page = await (await browser.createBrowserContext()).newPage();
         page.on("request", (request) => fetched.push(request.url()));
         await page.goto(`${origin}admin.asp`);
-        assert.match(await signIn(page), /list\.asp$/);
+        assert.match(await signInOnPage(page), /list\.asp$/);
         for (const shown of [`edit.asp?ID=${id}`, `qtdisp.asp?disp_id=${id}`, `Print.asp?disp_id=${id}`]) {
           await openAndSettle(page, `${origin}${shown}`);
           if (process.env.VARDELLO_SCREENSHOTS) {
@@ -117,7 +94,7 @@ for (const [name, launch] of Object.entries(BROWSERS)) {
       const code = pictureCodeOf(await signInPage.$eval('img[src*="GetCode.asp"]', pictureRows));
       await openAndSettle(await visitor.newPage(), `${office}qtdisp.asp?disp_id=${id}`);
       await signInPage.bringToFront();
-      assert.match(await signIn(signInPage, code), /list\.asp$/, "the code that the visitor read was spoilt");
+      assert.match(await signInOnPage(signInPage, code), /list\.asp$/, "the code that the visitor read was spoilt");
     } finally {
       await browser.close();
     }
@@ -131,7 +108,7 @@ test("in Firefox ESR sending no Referer, a sign-in is refused with the box that 
   try {
     const page = await browser.newPage();
     await page.goto(`${site.url.replace("127.0.0.1", "office.test")}admin.asp`);
-    assert.match(await signIn(page), /admin\.asp$/);
+    assert.match(await signInOnPage(page), /admin\.asp$/);
     const text = await page.$eval("body", (body) => body.innerText);
     assert.match(text, /操 作 未 执 行[^]*请告诉系统管理员[^]*来源网址/);
   } finally {

@@ -1,4 +1,5 @@
-// What the browser tests share: a server of their own, Chromium, and visitors that notice what a user would.
+// What the browser tests share: a server of their own, Chromium, and visitors that notice what a user would; the
+// browsers that puppeteer drives, Firefox ESR among them; and nginx with TLS in front, as the operators' guide has it.
 //
 //   test("a unit finds its document", () => withSite(async (site) => {
 //     await site.addAccount({user: "yizhong", unit: "一中"});
@@ -12,14 +13,17 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const {spawn} = require("node:child_process");
+const {execFileSync, spawn} = require("node:child_process");
 const {once} = require("node:events");
 const fs = require("node:fs");
 const http = require("node:http");
+const https = require("node:https");
 const os = require("node:os");
 const path = require("node:path");
 const {setTimeout: sleep} = require("node:timers/promises");
+const net = require("node:net");
 const {chromium} = require("playwright-core");
+const puppeteer = require("puppeteer-core");
 
 const BUILD = path.resolve(__dirname, "../..", process.env.VARDELLO_BUILD || "build");
 
@@ -178,10 +182,10 @@ class Site {
   #visitors = [];
   #types = new Set();
 
-  async start({backForwardCache = false}) {
+  async start({backForwardCache = false, settings = ""}) {
     this.data = fs.mkdtempSync(path.join(os.tmpdir(), "vardello-browser-"));
     // The tests also reach the site as office.test, the name under which its units would.
-    fs.writeFileSync(path.join(this.data, "vardello.ini"), "DatabasePath = vardello.asp\nHostNames = office.test\n");
+    fs.writeFileSync(path.join(this.data, "vardello.ini"), `DatabasePath = vardello.asp\nHostNames = office.test\n${settings}`);
     this.#server = spawn(path.join(BUILD, "vardello"), ["--data", this.data, "--listen", "127.0.0.1:0"], {
       env: {...process.env, VARDELLO_ADMIN_PASSWORD: PASSWORD},
       stdio: ["ignore", "pipe", "inherit"],
@@ -295,10 +299,128 @@ async function serveElsewhere(t, handler) {
   return server;
 }
 
+/**
+ * The browsers that puppeteer drives, each launched with further preferences of Firefox's, if any. Both take a
+ * certificate that nobody vouches for, as the TLS front's.
+ */
+const BROWSERS = {
+  "Chromium": () => puppeteer.launch({
+    executablePath: findChromium(),
+    acceptInsecureCerts: true,
+    // Its sandbox does not start for root, as in CI.
+    args: ["--host-resolver-rules=MAP *.test 127.0.0.1", "--no-proxy-server", ...(process.getuid() === 0 ? ["--no-sandbox"] : [])],
+  }),
+  "Firefox ESR": (prefs = {}) => puppeteer.launch({
+    browser: "firefox",
+    executablePath: "/usr/bin/firefox-esr",
+    acceptInsecureCerts: true,
+    extraPrefsFirefox: {"network.dns.localDomains": "office.test", "network.proxy.type": 0, ...prefs},
+  }),
+};
+
+// Debian's nginx.conf with nginx's folders in the test's own, including the guide's file for nginx.
+const FRONT_MAIN_SETTINGS = `
+daemon off;
+worker_processes 1;
+pid nginx.pid;
+error_log stderr;
+events { worker_connections 768; }
+http {
+  access_log off;
+  client_body_temp_path temp;
+  proxy_temp_path temp;
+  fastcgi_temp_path temp;
+  uwsgi_temp_path temp;
+  scgi_temp_path temp;
+  include vardello.conf;
+}
+`;
+
+/** The operators' guide's /etc/nginx/conf.d/vardello.conf, on a loopback port with the test's own certificate. */
+function guidesFrontSettings(port, sitePort) {
+  const guide = fs.readFileSync(path.join(__dirname, "../../docs/operating.md"), "utf8");
+  const settings = guide.match(/cat > \/etc\/nginx\/conf\.d\/vardello\.conf <<'EOF'\n([^]*?\n)EOF\n/);
+  assert.ok(settings, "the guide no longer shows nginx's settings");
+  let text = settings[1];
+  for (const [what, replacement] of [
+    ["listen 443 ssl;", `listen 127.0.0.1:${port} ssl;`],
+    ["/etc/ssl/vardello.crt", "site.crt"],
+    ["/etc/ssl/private/vardello.key", "site.key"],
+    ["proxy_pass http://127.0.0.1:8080;", `proxy_pass http://127.0.0.1:${sitePort};`],
+  ]) {
+    assert.ok(text.includes(what), `the guide no longer says ${what}`);
+    text = text.replace(what, replacement);
+  }
+  return text;
+}
+
+/**
+ * Starts nginx with TLS in front of the site, as the operators' guide sets it up, on a free loopback port, and ends
+ * it when the test `t` ends. Returns its address under the site's name. The site must list 127.0.0.1 in
+ * ProxyAddresses.
+ */
+async function startTlsFront(t, site) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "vardello-front-"));
+  // Its workers may run as another user, and keep the bodies that they pass on there.
+  fs.mkdirSync(path.join(folder, "temp"));
+  fs.chmodSync(path.join(folder, "temp"), 0o777);
+  execFileSync("openssl", [
+    "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=office.test",
+    "-addext", "subjectAltName=DNS:office.test", "-keyout", path.join(folder, "site.key"), "-out", path.join(folder, "site.crt"),
+  ], {stdio: "ignore"});
+  const port = await freePort();
+  fs.writeFileSync(path.join(folder, "nginx.conf"), FRONT_MAIN_SETTINGS);
+  fs.writeFileSync(path.join(folder, "vardello.conf"), guidesFrontSettings(port, new URL(site.url).port));
+  const nginx = spawn(fs.existsSync("/usr/sbin/nginx") ? "/usr/sbin/nginx" : "nginx",
+    ["-p", `${folder}/`, "-c", "nginx.conf", "-e", "stderr"], {stdio: ["ignore", "ignore", "inherit"]});
+  t.after(async () => {
+    if (nginx.kill()) await once(nginx, "exit");
+    fs.rmSync(folder, {recursive: true, force: true});
+  });
+  await eventually(() => new Promise((resolve, reject) => {
+    const request = https.get({host: "127.0.0.1", port, servername: "office.test", path: "/images/top.jpg", rejectUnauthorized: false,
+      headers: {Host: `office.test:${port}`}}, (response) => {
+      response.resume();
+      if (response.statusCode === 200) resolve();
+      else reject(new Error(`the front answered ${response.statusCode}`));
+    });
+    request.on("error", reject);
+  }));
+  return `https://office.test:${port}/`;
+}
+
+async function freePort() {
+  const probe = net.createServer().listen(0, "127.0.0.1");
+  await once(probe, "listening");
+  const {port} = probe.address();
+  probe.close();
+  await once(probe, "close");
+  return port;
+}
+
 function findChromium() {
   const program = process.env.PATH.split(path.delimiter).map((folder) => path.join(folder, "chromium")).find(fs.existsSync);
   assert.ok(program, "chromium is not on PATH");
   return program;
+}
+
+/** Sets switches of the page 全局配置 as the administrator `admin`, by their fields: {yzm: "True"} for the picture code. */
+async function setSwitches(admin, switches) {
+  await admin.open("config.asp");
+  await admin.fill(switches);
+  await admin.follow('[src$="qrxg.gif"]');
+}
+
+/**
+ * Signs in as the administrator on the sign-in page that is open in puppeteer's `page`, and returns the address that
+ * the answer is shown at.
+ */
+async function signInOnPage(page, code, password = PASSWORD) {
+  await page.type("[name=user]", "admin");
+  await page.type("[name=password]", password);
+  if (code !== undefined) await page.type("[name=CheckCode]", code);
+  await Promise.all([page.waitForNavigation(), page.click("[name=btnEnter]")]);
+  return page.url();
 }
 
 /** The rows of the picture code's picture as the browser has drawn it, "#" for ink; run in the page on the <img>. */
@@ -340,4 +462,7 @@ async function withSite(story, options = {}) {
   }
 }
 
-module.exports = {PASSWORD, PATIENCE, eventually, findChromium, pictureCodeOf, pictureRows, serveElsewhere, withSite};
+module.exports = {
+  BROWSERS, PASSWORD, PATIENCE, eventually, findChromium, pictureCodeOf, pictureRows, serveElsewhere, setSwitches,
+  signInOnPage, startTlsFront, withSite,
+};

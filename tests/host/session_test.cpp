@@ -42,9 +42,25 @@ TEST_F(Sessions, BeginOnlyWhenAPageStoresSomethingAndOnlyUnderOurOwnId) {
   for (const char* page : {"index.asp", "admin.asp", "quit.asp", "images/top.jpg"}) client.get(page);
   EXPECT_THAT(client.cookies, IsEmpty());
 
+  // With the picture code on, the sign-in form keeps its code's token.
+  site.sql("UPDATE config SET 开关 = -1 WHERE ID = 1");
   client.cookies[kId] = "planted";
-  EXPECT_THAT(client.get("images/GetCode.asp").header("Set-Cookie"),
+  EXPECT_THAT(client.get("admin.asp").header("Set-Cookie"),
               ::testing::MatchesRegex("VardelloSession=[0-9a-z]{32}; Path=/; HttpOnly; SameSite=Lax"));
+}
+
+// Two requests of one visitor that each work out a value from the one stored lose neither's change.
+TEST_F(Sessions, StoreAValueOnlyOverTheOneExpected) {
+  VisitorSession session(site.sessions(), "", "");
+  EXPECT_EQ(session.setIf("key", Session::Value(), "a"), Session::Value());
+  EXPECT_EQ(session.setIf("key", "b", "c"), Session::Value("a"));
+  EXPECT_EQ(session.text("key"), "a");
+  EXPECT_EQ(session.setIf("key", "a", "c"), Session::Value("a"));
+  EXPECT_EQ(session.text("key"), "c");
+
+  VisitorSession none(site.sessions(), "", "");
+  EXPECT_EQ(none.setIf("key", "c", "d"), Session::Value());
+  EXPECT_EQ(none.get("key"), Session::Value());
 }
 
 // A sister host name can give the browser cookies for the whole domain, on any path; it sends them first.
@@ -75,11 +91,12 @@ TEST_F(Sessions, AreTheOneSignedInPairAmongAllThatTheBrowserSends) {
        {"__Host-VardelloSession={userId}; __Host-VardelloConfirm={userConfirmation}"},
        "nobody"},
   };
+  site.sql("UPDATE config SET 开关 = -1 WHERE ID = 1");
   for (const Case& sent : kCases) {
     const Client user = site.signIn("一中");
     const Client other = site.signIn("二中");
     Client stranger = site.visitor();
-    stranger.get("images/GetCode.asp");
+    stranger.get("admin.asp");
     fmt::dynamic_format_arg_store<fmt::format_context> values;
     values.push_back(fmt::arg("user", pairOf(user)));
     values.push_back(fmt::arg("userId", user.cookies.at(kId)));
@@ -192,7 +209,8 @@ TEST(SessionShares, AreTakenFromWhoeverBeganTooMany) {
                                            {"一中", site.signIn("一中")},
                                            {"二中", site.signIn("二中")}};
     visitors.at("at fd00:1::abcd").headers["X-Forwarded-For"] = "fd00:1::abcd";
-    for (auto& [who, visitor] : visitors) visitor.get("images/GetCode.asp");
+    site.sql("UPDATE config SET 开关 = -1 WHERE ID = 1");
+    for (auto& [who, visitor] : visitors) visitor.get("admin.asp");
 
     for (const std::string& source : from) {
       Request request;

@@ -338,7 +338,7 @@ TEST(Changes, ByALinkThatAsksFirstAreMadeOnlyOnceItsQuestionIsAnswered) {
 }
 
 // Another site's page, or a document, can make the browser fetch any address of the site with the visitor's
-// cookies, as often as it likes; drawing a new picture code each time would keep the visitor from signing in.
+// cookies, as often as it likes; choosing the document that a sign-for lands on, for instance.
 TEST(StoredValues, AreWrittenOnlyForTheSitesOwnPages) {
   TestSite site;
   site.publish();
@@ -346,8 +346,7 @@ TEST(StoredValues, AreWrittenOnlyForTheSitesOwnPages) {
   const struct {
     const char* target;
     std::string_view key;
-  } kStores[] = {{"images/GetCode.asp", key::CheckCode},
-                 {"qtdisp.asp?disp_id=1", key::look_id},
+  } kStores[] = {{"qtdisp.asp?disp_id=1", key::look_id},
                  {"qs.asp?look_id=1", key::look_id},
                  {"add.asp", key::bumeng_count}};
   const std::map<std::string, std::string> kElsewhere[] = {

@@ -13,6 +13,7 @@ using Samples = std::vector<SampleRequest>;
 constexpr const char* kPassword = TestSite::kPassword;
 constexpr const char* kAttachment = "upfile/20090305080706.doc";
 constexpr const char* kOrphan = "20010101000000.doc";
+constexpr const char* kCodeToken = "0123456789abcdef";
 
 Samples readingSamples() {
   const Form filter = {{"page", "1"}, {"lx", "true"}, {"lb", "1"}, {"lxname", "通知"}};
@@ -51,8 +52,13 @@ Samples readingSamples() {
       {"delete_user.asp", {{"pageno", "1"}}},
       {"edit_user.asp", {{"doing", "list_all"}}},
       {"edit_user.asp", {{"doing", "change"}}, {{"edit_user", ""}, {"edit_name", "二中"}}},
-      {"admin.asp", {}, {{"user", kReceiver}, {"password", kPassword}, {"CheckCode", "1234"}}},
-      {"zxadmin.asp", {}, {{"user", kReceiver}, {"password", kPassword}, {"CheckCode", "1234"}}},
+      {"admin.asp",
+       {},
+       {{"user", kReceiver}, {"password", kPassword}, {"CheckCode", "1234"}, {"token", kCodeToken}}},
+      {"zxadmin.asp",
+       {},
+       {{"user", kReceiver}, {"password", kPassword}, {"CheckCode", "1234"}, {"token", kCodeToken}}},
+      {"images/GetCode.asp", {{"token", kCodeToken}}},
   };
   for (const char* path : {"quit.asp", "images/GetCode.asp", "config.asp", "edit_config.asp", "edit_type.asp",
                            "insert_user.asp", "edit_massage.asp", "Editor/Editor.asp", "Editor/blankpage.asp",

@@ -55,8 +55,53 @@ TestSite::TestSite(const Options& options) : pages_(createPageComponent()) {
 
 Client TestSite::signIn(const std::string& name) const {
   Client client = visitor();
-  EXPECT_THAT(client.post("admin.asp", {{"user", name}, {"password", kPassword}}), RedirectsTo("list.asp"));
+  const SignInForm form = openSignInForm(client);
+  EXPECT_THAT(client.post("admin.asp", form.fields(name, kPassword, form.code)), RedirectsTo("list.asp"));
   return client;
+}
+
+Form SignInForm::fields(const std::string& name, const std::string& password,
+                        const std::string& typed) const {
+  Form fields = {{"user", name}, {"password", password}};
+  if (!token.empty()) fields.insert(fields.end(), {{"CheckCode", typed}, {"token", token}});
+  return fields;
+}
+
+SignInForm openSignInForm(Client& client, std::string_view page) {
+  const auto tokens = between(client.get(page).text, R"(name="token" value=")", "\"");
+  if (tokens.empty()) return {};
+  return {tokens.front(), codeShownIn(redrawPicture(client, tokens.front()))};
+}
+
+Reply redrawPicture(Client& client, std::string_view token) {
+  return client.get(fmt::format("images/GetCode.asp?token={}", token));
+}
+
+std::string codeShownIn(const Reply& picture) {
+  // Each letter's glyph has a block of the glyph file, the last letter's first, with a row every 32 bytes;
+  // the picture has a row of 270 bytes, 30 for each of its letters.
+  constexpr std::string_view kAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+  static const std::string header = readFile(VARDELLO_SITE_FOLDER "/images/head.fix");
+  static const std::string glyphs = readFile(VARDELLO_SITE_FOLDER "/images/body.Fix");
+  constexpr std::size_t kRows = 15;
+  constexpr std::size_t kRowBytes = 270;
+  const auto shows = [&](std::size_t place, std::size_t letter) {
+    for (std::size_t row = 0; row < kRows; ++row) {
+      const std::size_t at = header.size() + kRowBytes * row + 30 * place;
+      if (picture.bytes.compare(at, 30, glyphs, 480 * (35 - letter) + 32 * row, 30) != 0) return false;
+    }
+    return true;
+  };
+  std::string code;
+  if (!picture.bytes.starts_with(header) || picture.bytes.size() < header.size() + kRowBytes * kRows) {
+    return "?";
+  }
+  for (std::size_t place = 0; place < 4; ++place) {
+    std::size_t letter = 0;
+    while (letter < kAlphabet.size() && !shows(place, letter)) ++letter;
+    code += letter < kAlphabet.size() ? kAlphabet[letter] : '?';
+  }
+  return code;
 }
 
 void TestSite::addAccount(const std::string& unit, const std::string& accountClass,

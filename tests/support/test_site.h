@@ -96,6 +96,7 @@ class TestSite {
   std::filesystem::path uploads() const { return server().folders.uploads(); }
 
   Client visitor(const std::string& from = "127.0.0.1") const { return Client(port_, from); }
+  // Through the sign-in form, with the code of its picture when the picture code is on.
   Client signIn(const std::string& name) const;
   void addAccount(const std::string& unit, const std::string& accountClass = "1",
                   const std::string& department = "学校") const;
@@ -125,6 +126,25 @@ class TestSite {
   int port_ = 0;
   std::optional<HttpServer> http_;
 };
+
+// A sign-in form as its visitor sees it: the token that it sends, and the code that its picture shows.
+struct SignInForm {
+  std::string token;
+  std::string code;
+
+  // The fields that the form sends, with the code as typed.
+  Form fields(const std::string& name, const std::string& password, const std::string& typed) const;
+};
+
+// Opens a sign-in page as `client` and draws the picture of its form, as a browser does, with the client's
+// headers for both. Without the picture code, a form without token or code.
+SignInForm openSignInForm(Client& client, std::string_view page = "admin.asp");
+
+// The picture of the form with this token, as a click on it asks for it.
+Reply redrawPicture(Client& client, std::string_view token);
+
+// The code that a picture of the picture code shows, read off its pixels: "?" for what is no letter.
+std::string codeShownIn(const Reply& picture);
 
 // The same as `TestSite::sql`, on any database file.
 std::vector<std::string> runSql(const std::filesystem::path& database, const std::string& statements);

@@ -23,14 +23,14 @@ constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
 TEST(PictureCodeFlood, LeavesAVisitorElsewhereTheCodeThatTheyRead) {
   TestSite site;
   site.sql("UPDATE config SET 开关 = -1 WHERE ID = 1");
-  // A script can name the site's page, as the site's own picture does, so that its pictures begin sessions.
-  const std::string picture =
-      "GET /images/GetCode.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nReferer: http://127.0.0.1/admin.asp\r\n";
+  // A script can ask for the sign-in page as a browser does, so that each form that it is shown begins a
+  // session.
+  const std::string form = "GET /admin.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/html\r\n";
   std::string batch;
-  for (int i = 0; i < 99; ++i) batch += picture + "\r\n";
-  batch += picture + "Connection: close\r\n\r\n";
+  for (int i = 0; i < 99; ++i) batch += form + "\r\n";
+  batch += form + "Connection: close\r\n\r\n";
 
-  // Each picture that comes without a cookie begins a session.
+  // Each form that is asked for without a cookie begins a session.
   std::atomic<std::size_t> begun = 0;
   std::atomic<bool> flooding = true;
   constexpr int kFlooders = 4;
@@ -53,15 +53,12 @@ TEST(PictureCodeFlood, LeavesAVisitorElsewhereTheCodeThatTheyRead) {
   }
 
   Client person = site.visitor("127.0.0.6");
-  person.get("images/GetCode.asp");
-  const std::string code =
-      VisitorSession(site.sessions(), person.cookies[VisitorSession::kIdCookie], "").text("CheckCode");
+  const SignInForm read = openSignInForm(person);
   // More than all anonymous visitors together may hold, while the person types the code.
   const std::size_t before = begun;
   EXPECT_TRUE(waitUntil([&] { return begun >= before + SessionStore::kMostAnonymous * 5 / 4; }));
-  EXPECT_THAT(
-      person.post("admin.asp", {{"user", "admin"}, {"password", TestSite::kPassword}, {"CheckCode", code}}),
-      RedirectsTo("list.asp"));
+  EXPECT_THAT(person.post("admin.asp", read.fields("admin", TestSite::kPassword, read.code)),
+              RedirectsTo("list.asp"));
   flooding = false;
 }
 

@@ -1,5 +1,6 @@
 #include <fmt/ranges.h>
 
+#include "platform/text.h"
 #include "tests/support/at_once.h"
 #include "tests/support/test_site.h"
 
@@ -15,13 +16,7 @@ struct SignIn : SiteTest {
     return client.post("admin.asp", {{"user", name}, {"password", password}, {"CheckCode", code}});
   }
 
-  std::string drawCode() {
-    picture = client.get("images/GetCode.asp");
-    return VisitorSession(site.sessions(), client.cookies[VisitorSession::kIdCookie], "").text("CheckCode");
-  }
-
   Client client = site.visitor();
-  Reply picture;
 };
 
 TEST_F(SignIn, TakesTheNameInAnyCaseAndWithoutOuterBlanks) {
@@ -133,47 +128,139 @@ TEST_F(SignIn, ComesOnlyFromTheSiteOrFromNoPage) {
 
 struct SignInWithCode : SignIn {
   SignInWithCode() { site.sql("UPDATE config SET 开关 = -1 WHERE ID = 1"); }
+
+  Reply send(const SignInForm& form, const std::string& typed, const std::string& password = "secret") {
+    return client.post("admin.asp", form.fields("admin", password, typed));
+  }
 };
 
-TEST_F(SignInWithCode, NeedsTheCodeOfTheLastPictureWhichIsGoodForOneAttempt) {
+TEST_F(SignInWithCode, NeedsTheCodeOfTheLastPictureOnItsOwnFormWhichIsGoodForOneAttempt) {
   EXPECT_THAT(attempt("admin"), AllOf(Alerts(kWrongCode), GoesTo("admin.asp")));
-  EXPECT_THAT(attempt("admin", "wrong", " " + drawCode()), Alerts(kWrongCode));
+  SignInForm form = openSignInForm(client);
+  EXPECT_THAT(send(form, " " + form.code, "wrong"), Alerts(kWrongCode));
 
-  const std::string code = drawCode();
-  EXPECT_THAT(attempt("admin", "wrong", code), Alerts(kWrongPassword));
-  EXPECT_THAT(attempt("admin", "secret", code), Alerts(kWrongCode));
+  form = openSignInForm(client);
+  EXPECT_THAT(send(form, form.code, "wrong"), Alerts(kWrongPassword));
+  EXPECT_THAT(send(form, form.code), Alerts(kWrongCode));
 
-  VisitorSession(site.sessions(), client.cookies[VisitorSession::kIdCookie], "").set("CheckCode", "abcd");
-  EXPECT_THAT(attempt("admin", "secret", "ABCD"), Alerts(kWrongCode));
+  form = openSignInForm(client);
+  EXPECT_THAT(send({.token = form.token + "0", .code = form.code}, form.code), Alerts(kWrongCode));
+  EXPECT_THAT(attempt("admin", "secret", form.code), Alerts(kWrongCode));
+  while (form.code.find_first_not_of("0123456789") == std::string::npos) {
+    form.code = codeShownIn(redrawPicture(client, form.token));
+  }
+  EXPECT_THAT(send(form, upperCase(form.code)), Alerts(kWrongCode));
 
-  drawCode();
-  EXPECT_THAT(attempt("admin", "secret", drawCode() + " "), RedirectsTo("list.asp"));
+  form = openSignInForm(client);
+  const std::string earlier = form.code;
+  form.code = codeShownIn(redrawPicture(client, form.token));
+  if (form.code != earlier) {
+    EXPECT_THAT(send(form, earlier, "wrong"), Alerts(kWrongCode));
+  }
+  form.code = codeShownIn(redrawPicture(client, form.token));
+  EXPECT_THAT(send(form, form.code + " "), RedirectsTo("list.asp"));
 }
 
-// A page of another origin, or a document, that loads the picture again and again would keep the person who
-// has the sign-in page open in another tab from ever signing in.
-TEST_F(SignInWithCode, TakesTheCodeOfThePictureOnTheSignInPageWhateverElseLoadsIt) {
+// The form's own picture replaces its code, whether or not the browser names the sign-in page as the page
+// that asks for it; it withholds the Referer for pictures when it is set to. Nothing else does: not a picture
+// without the form's token, which is all that another page can ask for, nor one that a browser says another
+// page or another site asks for. Nor does any of them begin a session.
+TEST_F(SignInWithCode, TakesTheCodeOfThePictureOnItsFormWhateverElseLoadsAPicture) {
   const std::string site = fmt::format("http://127.0.0.1:{}/", this->site.port());
-  const std::string code = drawCode();
-  for (const auto& headers : std::vector<std::map<std::string, std::string>>{
-           {{"Sec-Fetch-Site", "same-site"}},
-           {{"Referer", "http://office.test:81/"}},
-           {},
-           {{"Referer", site + "qtdisp.asp?disp_id=1"}},
-           {{"Referer", site + "Editor/blankpage.asp"}},
-           {{"Referer", site + "list.asp"}, {"Accept", "image/avif,image/webp,*/*"}},
-           {{"Referer", site}},
-           {{"Sec-Fetch-Site", "same-origin"}, {"Referer", site + "Print.asp?disp_id=1"}}}) {
-    Client elsewhere = client;
-    elsewhere.headers = headers;
-    elsewhere.namesTheSite = false;
-    EXPECT_EQ(elsewhere.get("images/GetCode.asp").header("Content-Type"), "image/BMP");
+  const std::map<std::string, std::string> kAsImage = {{"Accept", "image/avif,image/webp,*/*"}};
+  const auto from = [&](std::map<std::string, std::string> headers) {
+    headers.merge(std::map(kAsImage));
+    return headers;
+  };
+  enum Address { kFormsToken, kNoToken, kOtherToken };
+  const struct {
+    Address address;
+    bool replaces;
+    std::map<std::string, std::string> headers;
+  } kCases[] = {
+      {kFormsToken, true, from({{"Referer", site + "admin.asp"}})},
+      {kFormsToken, true, from({{"Referer", site + "ZXadmin.asp?x=1"}})},
+      {kFormsToken, true, from({})},
+      {kFormsToken, true, from({{"Referer", site}})},
+      {kFormsToken, true, {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "image"}}},
+      {kFormsToken, true, {{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Dest", "document"}}},
+      {kFormsToken, false, from({{"Referer", site + "qtdisp.asp?disp_id=1"}})},
+      {kFormsToken, false, from({{"Referer", site + "Print.asp?disp_id=1"}})},
+      {kFormsToken, false, from({{"Referer", site + "Editor/blankpage.asp"}})},
+      {kFormsToken, false, from({{"Referer", site + "list.asp"}})},
+      {kFormsToken, false, {{"Sec-Fetch-Site", "same-origin"}, {"Referer", site + "qtdisp.asp?disp_id=1"}}},
+      {kFormsToken, false, from({{"Referer", "http://office.test:81/admin.asp"}})},
+      {kFormsToken, false, {{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Dest", "image"}}},
+      {kFormsToken, false, {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Dest", "image"}}},
+      {kNoToken, false, from({{"Referer", site + "admin.asp"}})},
+      {kNoToken, false, from({})},
+      {kOtherToken, false, from({{"Referer", site + "admin.asp"}})},
+      {kOtherToken, false, from({})},
+  };
+  for (const auto& [address, replaces, headers] : kCases) {
+    SCOPED_TRACE(fmt::format("{} {}", static_cast<int>(address), headers));
+    Client visitor = this->site.visitor();
+    const SignInForm form = openSignInForm(visitor);
+    const std::string token = address == kFormsToken   ? form.token
+                              : address == kOtherToken ? "0123456789abcdef"
+                                                       : "";
+    Client loading = visitor;
+    Client stranger = this->site.visitor();
+    for (Client* one : {&loading, &stranger}) {
+      one->headers = headers;
+      one->namesTheSite = false;
+    }
+    const Reply picture = redrawPicture(loading, token);
+    ASSERT_EQ(picture.header("Content-Type"), "image/BMP");
+    redrawPicture(stranger, token);
+    EXPECT_THAT(stranger.cookies, IsEmpty()) << "a session was begun";
+    const std::string code = replaces ? codeShownIn(picture) : form.code;
+    EXPECT_THAT(visitor.post("admin.asp", form.fields("admin", "secret", code)), RedirectsTo("list.asp"));
   }
-  EXPECT_THAT(attempt("admin", "secret", code), RedirectsTo("list.asp"));
+}
+
+// A visitor may have several sign-in forms open, in the browser and in the notifier's window; the code of the
+// one that they send is the one that its picture shows. Only the last few are kept, and neither a sign-in
+// page that is loaded as a picture, which shows no form, nor a picture of a token that no form has pushes one
+// out.
+TEST_F(SignInWithCode, KeepsTheCodesOfTheLastFewFormsShownOnEitherSignInPage) {
+  const SignInForm compact = openSignInForm(client, "zxadmin.asp");
+  const SignInForm browser = openSignInForm(client);
+  Client asPicture = client;
+  for (const auto& headers : std::vector<std::map<std::string, std::string>>{
+           {{"Accept", "image/avif,image/webp,*/*"}},
+           {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "image"}, {"Accept", "text/html"}}}) {
+    asPicture.headers = headers;
+    for (int i = 0; i < 10; ++i) asPicture.get("admin.asp");
+  }
+  for (int i = 0; i < 10; ++i) redrawPicture(client, fmt::format("{:016}", i));
+  EXPECT_THAT(client.post("zxadmin.asp", compact.fields("一中", "secret", compact.code)),
+              RedirectsTo("zxPLOVA.asp"));
+  EXPECT_THAT(client.post("admin.asp", browser.fields("admin", "secret", browser.code)),
+              RedirectsTo("list.asp"));
+
+  SignInForm oldest = openSignInForm(client);
+  for (int i = 0; i < 7; ++i) openSignInForm(client);
+  oldest.code = codeShownIn(redrawPicture(client, oldest.token));
+  EXPECT_THAT(client.post("admin.asp", oldest.fields("admin", "wrong", oldest.code)), Alerts(kWrongPassword));
+  openSignInForm(client);
+  oldest.code = codeShownIn(redrawPicture(client, oldest.token));
+  EXPECT_THAT(client.post("admin.asp", oldest.fields("admin", "secret", oldest.code)), Alerts(kWrongCode));
+}
+
+// Its token ended with its session, and no other page can give it back; the refusal leads to a new form.
+TEST_F(SignInWithCode, AFormThatOutlivesItsSessionLeadsToANewOne) {
+  SignInForm form = openSignInForm(client);
+  site.clock.advance(std::chrono::minutes(121));
+  form.code = codeShownIn(redrawPicture(client, form.token));
+  EXPECT_THAT(send(form, form.code), AllOf(Alerts(kWrongCode), GoesTo("admin.asp")));
+  form = openSignInForm(client);
+  EXPECT_THAT(send(form, form.code), RedirectsTo("list.asp"));
 }
 
 TEST_F(SignInWithCode, OnePictureAllowsOneGuessEvenAmongManyAtOnce) {
-  const Form guess = {{"user", "admin"}, {"password", "wrong"}, {"CheckCode", drawCode()}};
+  const SignInForm form = openSignInForm(client);
+  const Form guess = form.fields("admin", "wrong", form.code);
   EXPECT_THAT(atOnce(8, [&](int) { return Client(client).post("admin.asp", guess); }),
               ::testing::Contains(Alerts(kWrongPassword)).Times(1));
 }
@@ -184,22 +271,16 @@ TEST_F(SignIn, NeedsACodeWhenItsSwitchCannotBeRead) {
   EXPECT_THAT(attempt("admin"), Alerts(kWrongCode));
 }
 
-TEST_F(SignIn, ThePictureHoldsTheGlyphsOfTheStoredCode) {
+// The code that a sign-in takes is the one that its form's picture shows, in the glyphs of the site's file.
+TEST_F(SignInWithCode, ThePictureShowsTheStoredCode) {
   const std::string header = readFile(VARDELLO_SITE_FOLDER "/images/head.fix");
-  const std::string glyphs = readFile(VARDELLO_SITE_FOLDER "/images/body.Fix");
   for (int i = 0; i < 50; ++i) {
-    const std::string code = drawCode();
-    ASSERT_THAT(code, ::testing::MatchesRegex("[0-9a-y]{4}"));
-    ASSERT_EQ(picture.bytes.size(), header.size() + 4170);
-    for (std::size_t place = 0; place < 4; ++place) {
-      const std::size_t block = 480 * (35 - std::stoul(code.substr(place, 1), nullptr, 36));
-      for (std::size_t row = 0; row < 15; ++row) {
-        ASSERT_EQ(picture.bytes.substr(header.size() + 270 * row + 30 * place, 30),
-                  glyphs.substr(block + 32 * row, 30));
-      }
-    }
+    const SignInForm form = openSignInForm(client);
+    ASSERT_THAT(form.code, ::testing::MatchesRegex("[0-9a-y]{4}"));
+    ASSERT_THAT(send(form, form.code, "wrong"), Alerts(kWrongPassword));
   }
-  EXPECT_TRUE(picture.bytes.starts_with(header));
+  const Reply picture = redrawPicture(client, openSignInForm(client).token);
+  EXPECT_EQ(picture.bytes.size(), header.size() + 4170);
   EXPECT_EQ(picture.header("Content-Type"), "image/BMP");
   EXPECT_EQ(picture.header("Cache-Control"), "no-cache");
 }
