@@ -128,9 +128,9 @@ Html causeOf(const Page& page, Doubt doubt) {
     case Doubt::HiddenOrigin:
       return html(
           "原因：浏览器把这次操作的来源（Origin）写成了“null”，没有说明它来自哪个网站；"
-          "隐藏自己地址的别的网站的页面也这样写，本系统无法分辨。浏览器被设置为不发送“来源网址”"
-          "（Referer）时会这样做。<br>"
-          "{}请让浏览器发送来源网址，或者通过 HTTPS 访问本系统，那时浏览器会另外说明请求的来源。",
+          "隐藏自己地址的别的网站的页面也这样写，本系统无法分辨。<br>"
+          "{}浏览器被设置为不发送“来源网址”（Referer）；改回浏览器的默认设置，或者通过 HTTPS "
+          "访问本系统，就不会这样。",
           kTellTheAdministrator);
     case Doubt::NoPageNamed:
       return html(
@@ -225,14 +225,13 @@ bool Page::holds(Level level) const {
 void Page::requireLevel(Level level, std::string_view signInPage) {
   if (holds(level)) return;
   if (!holds(Level::SignedIn) && sentAForm(request) && signInPage != kNotifierWindow.signInPage) {
-    refuseChange(
-        *this, "登录已结束", "登 录 已 结 束",
-        html("您的登录已经结束（长时间没有操作，或者已经退出），这次提交没有执行，什么也没有改动。<br>"
-             "您填写的内容还在原来的页面上。请不要关闭这个窗口，而是：<br>"
-             "1. 在另一个窗口<a href=\"{}\" target=\"_blank\" rel=\"noopener\">重新登录</a>；<br>"
-             "2. 回到这里，按“确定”回到原来的页面；<br>"
-             "3. 再提交一次。",
-             Url(signInPage)));
+    refuseChange(*this, "登录已结束", "登 录 已 结 束",
+                 html("您的登录已经结束（长时间没有操作，或者已经退出），这次提交没有执行。<br>"
+                      "您填写的内容还在原来的页面上。为了不丢失它，请不要关闭这个窗口，并按顺序：<br>"
+                      "1. 在另一个窗口<a href=\"{}\" target=\"_blank\" rel=\"noopener\">重新登录</a>；<br>"
+                      "2. 回到这里，按“确定”回到原来的页面；<br>"
+                      "3. 再提交一次。",
+                      Url(signInPage)));
   }
   redirect(*this, Url(signInPage));
 }
