@@ -129,8 +129,8 @@ Html causeOf(const Page& page, Doubt doubt) {
       return html(
           "原因：浏览器把这次操作的来源（Origin）写成了“null”，没有说明它来自哪个网站；"
           "隐藏自己地址的别的网站的页面也这样写，本系统无法分辨。<br>"
-          "{}浏览器被设置为不发送“来源网址”（Referer）；改回浏览器的默认设置，或者通过 HTTPS "
-          "访问本系统，就不会这样。",
+          "{}浏览器的设置，或者本系统前面的代理送来的 Referrer-Policy，让浏览器不发送“来源网址”"
+          "（Referer），而本系统需要浏览器按默认方式发送它。",
           kTellTheAdministrator);
     case Doubt::NoPageNamed:
       return html(
