@@ -24,6 +24,8 @@ constexpr std::uint64_t kSignedInFormBytes = 16 << 20;
 constexpr std::size_t kLargeAnswerBytes = 1 << 20;
 constexpr int kLargeAnswersAtOnce = 1;
 
+constexpr std::uint64_t kMostPassedOverBytes = 64 << 10;
+
 bool hasLeft(MHD_Connection& connection) {
   pollfd socket{.fd = socketOf(connection), .events = POLLRDHUP};
   return ::poll(&socket, 1, 0) == 1 && clientHasLeft(socket);
@@ -148,14 +150,25 @@ std::string wireBytes(const Response& response) {
   return bytes;
 }
 
+// A GET or HEAD has no use for a body, but a client may send one all the same, and read no answer before it
+// has sent it all, as nginx does: a small one is read and passed over, and the page answers. A larger one is
+// refused before it is read, when its length is announced, and else when it grows too large.
+bool announcesLargeBody(const Request& request) {
+  const auto length = request.headers.find("Content-Length");
+  if (!length) return false;
+  const auto bytes = parseInteger(*length);
+  return !bytes || *bytes < 0 || static_cast<std::uint64_t>(*bytes) > kMostPassedOverBytes;
+}
+
 }  // namespace
 
 bool Exchange::proceed(std::string_view method, std::string_view version, std::string_view bytes) {
   if (answered_) return true;
   if (!session_) return begin(method, version);
   if (!bytes.empty()) {
-    if (body_) body_->add(bytes);
-    return body_ && !body_->isRunaway();
+    if (!body_) return passOver(bytes.size());
+    body_->add(bytes);
+    return !body_->isRunaway();
   }
   if (body_) body_->finish();
   return body_ && body_->refusal() ? refuse(*body_->refusal()) : answer();
@@ -168,13 +181,18 @@ bool Exchange::begin(std::string_view method, std::string_view version) {
   if (!namesOneSite(request_, version) || !hasClearLength(request_)) return refuse(Status::BadRequest);
   if (!answersTo(request_.origin, site_.server.settings.HostNames)) return refuse(Status::MisdirectedRequest);
   session_.emplace(site_.sessions, request_);
-  if (method != "POST") return true;
+  if (method != "POST") return !announcesLargeBody(request_) || refuse(Status::BadRequest);
 
   BodyLimits limits{.formBytes = session_->belongsToAccount() ? kSignedInFormBytes : kAnonymousFormBytes,
                     .fileBytes = site_.server.settings.uploadLimitBytes()};
   if (site_.pages.wantsUpload(request_, *session_)) limits.uploadFolder = site_.server.folders.uploads();
   body_.emplace(connection_, request_, std::move(limits), memory(), holder());
   return body_->isRefusedAtOnce() ? refuse(*body_->refusal()) : true;
+}
+
+bool Exchange::passOver(std::size_t bytes) {
+  passedOver_ += bytes;
+  return passedOver_ <= kMostPassedOverBytes || refuse(Status::BadRequest);
 }
 
 bool Exchange::readTarget() {

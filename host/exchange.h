@@ -26,6 +26,8 @@ class Exchange {
 
  private:
   bool begin(std::string_view method, std::string_view version);
+  // For the body of a request that takes none. False when the connection is to be closed.
+  bool passOver(std::size_t bytes);
   bool readTarget();
   void readHeaders();
   // Whose share the request's memory and its large page take: the client's, or an account's whatever
@@ -44,6 +46,7 @@ class Exchange {
   std::string client_;  // as `clientOf` names it; none for a trusted proxy
   std::optional<VisitorSession> session_;
   std::optional<RequestBody> body_;
+  std::uint64_t passedOver_ = 0;  // of a body that no page reads
   bool answered_ = false;
   std::string answerBytes_;  // libmicrohttpd sends from here
   std::optional<MemoryBudget::Share> answerMemory_;

@@ -132,6 +132,8 @@ class Page {
 
   // Access (access.cpp).
   bool holds(Level level) const;
+  // Ends the page for a visitor below `level`: it leads them to `signInPage`, but for a form sent in a
+  // browser without any sign-in it says that the sign-in has ended, and how to keep what was typed.
   void requireLevel(Level level, std::string_view signInPage = "admin.asp");
   Visitor visitor() const;
 
@@ -163,9 +165,14 @@ class Page {
   // address of a link that asks first, followed without its question (see `confirmedLink`).
   Transaction beginChange(SourceLine at = {});
 
-  // Refuses, and ends the page, with a box that tells the user how to get back to their form and what to tell
-  // the administrator when it keeps happening: for a request that may as well have been forged.
+  // Refuses, and ends the page, with a box that names what the request lacks, tells the user how to get back
+  // to their form and, where a setting may be the cause, what to tell the administrator: for a request that
+  // may as well have been forged.
   [[noreturn]] void refuseAsNotDeliberate();
+
+  // Refuses, and ends the page, for a sign-out that the session did not take (`GuardedSession::abandon`),
+  // with status 403 and a box that says why: the visitor, or the script that asked, is still signed in.
+  [[noreturn]] void refuseSignOut();
 
   // The session itself, for signing in, which has its own rule of where a request may come from.
   Session& sessionForSigningIn() { return visitorSession_; }

@@ -212,7 +212,8 @@ test("a change refused for want of a Referer says what to do, and its button lea
   await clerk.open(`http://office.test:${frontPort}/edit_config.asp`);
   await clerk.fill({bumeng: "写了很久的部门名称"});
   await clerk.follow("[name=Submit]");
-  assert.match(await textOf(clerk), /操 作 未 执 行[^]*按“确定”回到原来的页面[^]*请告诉系统管理员/);
+  // Under that policy Chromium names the form's origin "null", and the box says so, and what causes it.
+  assert.match(await textOf(clerk), /操 作 未 执 行[^]*按“确定”回到原来的页面[^]*“null”[^]*请告诉系统管理员[^]*Referrer-Policy/);
   await clerk.screenshot("refused-change");
   await clerk.follow("#gb");
   assert.match(clerk.page.url(), /edit_config\.asp$/);

@@ -5,7 +5,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const {test} = require("node:test");
-const {eventually, withSite} = require("./support");
+const {PASSWORD, eventually, withSite} = require("./support");
 
 const DEPARTMENTS = {一中: "初中+高中", 二中: "初中+高中", 三中: "马克·吐温", 四中: "其他"};
 
@@ -138,6 +138,37 @@ for (const backForwardCache of [false, true]) {
     await page.waitForURL("**/editlist.asp");
     await author.open("edit.asp?ID=1");
     await assertFields(author, {...changed, LB: "1", bt: "新标题", nr: "新正文"});
+  }, {backForwardCache}));
+
+  // A clerk who spends longer in the editor than the session lasts, or signs out in another tab, keeps the document.
+  test(`a document sent after its sign-in has ended is kept to be sent again (page kept alive: ${backForwardCache})`, () => withSite(async (site) => {
+    const author = await authorAtForm(site);
+    const {page} = author;
+    author.tolerate(/status 403: .*add_to\.asp/);
+    await author.fill({LX: "通知", title: "写了很久的通知"});
+    await chooseUnit(author, "一中");
+    await (await author.editor()).body.fill("写了很久的正文");
+    const elsewhere = await page.context().newPage();
+    await elsewhere.goto("quit.asp");
+    await elsewhere.close();
+
+    await author.follow("[name=Submit]");
+    assert.match(page.url(), /add_to\.asp/);
+    assert.match(await page.innerText("body"), /登 录 已 结 束[^]*您填写的内容还在原来的页面上[^]*在另一个窗口重新登录/);
+    await author.screenshot(`sign-in-ended-${backForwardCache}`);
+    const signInWindow = await author.openInNewWindow("text=重新登录");
+    await signInWindow.fill("[name=user]", "office");
+    await signInWindow.fill("[name=password]", PASSWORD);
+    await Promise.all([signInWindow.waitForURL("**/list.asp"), signInWindow.click("[name=btnEnter]")]);
+    await signInWindow.close();
+
+    await Promise.all([page.waitForURL("**/add.asp", {waitUntil: "commit"}), page.click("#gb")]);
+    await assertFields(author, {LX: "通知", title: "写了很久的通知", text_all: "写了很久的正文"});
+    await page.click("[name=Submit]");
+    await page.waitForURL("**/list.asp");
+    await author.open("editlist.asp");
+    await author.follow('a[href^="edit.asp"]');
+    assert.equal(await (await author.editor()).body.innerHTML(), "写了很久的正文");
   }, {backForwardCache}));
 
   test(`going back undoes a choice of page (page kept alive: ${backForwardCache})`, () => withSite(async (site) => {

@@ -101,6 +101,58 @@ for (const [name, launch] of Object.entries(BROWSERS)) {
   }));
 }
 
+/** Clicks, and waits for the page that the click leads to: loaded anew, or kept alive by the browser. */
+async function follow(page, selector) {
+  await Promise.all([page.waitForNavigation({waitUntil: "domcontentloaded"}), page.click(selector)]);
+  return page.$eval("body", (body) => body.innerText);
+}
+
+for (const [name, launch] of Object.entries(BROWSERS)) {
+  test(`in ${name}, a link in a document neither signs out nor changes, and says why, and a form sent after the sign-in has ended is kept`, () => withSite(async (site) => {
+    const office = site.url.replace("127.0.0.1", "office.test");
+    await site.addAccount({user: "yizhong", unit: "一中"});
+    const id = await site.publish({
+      title: "通知", body: `<a href="quit.asp?from=body">退出</a> <a href="dele_user_doing.asp?del_id=2">附件一</a>`,
+    });
+    const browser = await launch();
+    try {
+      const page = await (await browser.createBrowserContext()).newPage();
+      await page.goto(`${office}admin.asp`);
+      assert.match(await signIn(page), /list\.asp$/);
+      for (const [link, refusal] of [["quit.asp?from=body", /未 退 出 登 录[^]*您仍然登录着/], ["dele_user_doing.asp?del_id=2", /操 作 未 执 行/]]) {
+        await page.goto(`${office}qtdisp.asp?disp_id=${id}`);
+        const text = await follow(page, `a[href="${link}"]`);
+        assert.match(text, refusal);
+        assert.match(text, /来自显示用户所写内容的页面/);
+        await page.screenshot({path: `${process.env.VARDELLO_SCREENSHOTS || "/dev/null"}/refused-${name}-${link.split(".")[0]}.png`}).catch(() => {});
+      }
+      await page.goto(`${office}list.asp`);
+      assert.match(page.url(), /list\.asp$/, "signed out by a link in a document");
+
+      await page.goto(`${office}edit_config.asp`);
+      await page.type("[name=bumeng]", "写了很久的部门");
+      const elsewhere = await page.browserContext().newPage();
+      await elsewhere.goto(`${office}quit.asp`);
+      await elsewhere.close();
+      assert.match(await follow(page, "[name=Submit]"), /登 录 已 结 束[^]*您填写的内容还在原来的页面上/);
+      await page.screenshot({path: `${process.env.VARDELLO_SCREENSHOTS || "/dev/null"}/sign-in-ended-${name}.png`}).catch(() => {});
+      // As the box says: sign in in another window, and only then go back. Firefox asks for the page again, which
+      // before that would be the sign-in page.
+      const signInAgain = await page.browserContext().newPage();
+      await signInAgain.goto(`${office}admin.asp`);
+      assert.match(await signIn(signInAgain), /list\.asp$/);
+      await signInAgain.close();
+      await page.bringToFront();
+      await follow(page, "#gb");
+      await page.waitForFunction(() => document.querySelector("[name=bumeng]")?.value === "写了很久的部门");
+    } finally {
+      await browser.close();
+    }
+    await site.admin.open("delete_user.asp");
+    assert.match(await site.admin.page.innerText("body"), /yizhong/);
+  }));
+}
+
 // Set to send no Referer at all, Firefox names the origin of a form as "null", as a page that hides its address does.
 // Such a sign-in cannot be told from a forged one, so it is refused, but the box says why.
 test("in Firefox ESR sending no Referer, a sign-in is refused with the box that says why", () => withSite(async (site) => {
@@ -110,7 +162,8 @@ test("in Firefox ESR sending no Referer, a sign-in is refused with the box that 
     await page.goto(`${site.url.replace("127.0.0.1", "office.test")}admin.asp`);
     assert.match(await signInOnPage(page), /admin\.asp$/);
     const text = await page.$eval("body", (body) => body.innerText);
-    assert.match(text, /操 作 未 执 行[^]*请告诉系统管理员[^]*来源网址/);
+    assert.match(text, /操 作 未 执 行[^]*来源（Origin）写成了“null”/);
+    if (process.env.VARDELLO_SCREENSHOTS) await page.screenshot({path: `${process.env.VARDELLO_SCREENSHOTS}/refused-sign-in-null.png`});
   } finally {
     await browser.close();
   }

@@ -136,6 +136,42 @@ TEST_F(Http, RefusesOversizedAndMalformedRequestsAndServesTheNext) {
   EXPECT_EQ(site.visitor().get("admin.asp").status, 200);
 }
 
+// A GET or HEAD has no use for a body, but some clients send one, and a proxy such as nginx reads no answer
+// before it has passed all of it on. Each is answered, and the next request on the connection too.
+TEST_F(Http, AnswersAGetOrHeadThatCarriesABody) {
+  Client client = site.visitor();
+  const std::string body(1000, 'a');
+  const auto asGet = [](std::string post) { return post.replace(0, 5, "GET "); };
+  const auto keptOpen = [](std::string head) {
+    constexpr std::string_view kClose = "Connection: close\r\n";
+    return head.erase(head.find(kClose), kClose.size());
+  };
+  const std::string next = client.head("GET", "images/top.jpg", "", 0);
+  const struct {
+    const char* kind;
+    std::string request;
+    std::vector<std::string> statuses;
+  } kCases[] = {
+      {"a GET",
+       keptOpen(client.head("GET", "index.asp", kFormType, body.size())) + body + next,
+       {"200", "200"}},
+      {"a HEAD",
+       keptOpen(client.head("HEAD", "index.asp", kFormType, body.size())) + body + next,
+       {"200", "200"}},
+      {"a GET in chunks",
+       keptOpen(asGet(client.chunkedPost("index.asp", kFormType, body, 100))) + next,
+       {"200", "200"}},
+      // Refused before the client sends it, as one that waits for leave does.
+      {"a GET that announces a large body", client.head("GET", "index.asp", kFormType, 1 << 20), {"400"}},
+  };
+  for (const auto& [kind, request, statuses] : kCases) {
+    SCOPED_TRACE(kind);
+    Socket socket(site.port());
+    socket.send(request);
+    EXPECT_THAT(between(socket.receiveAll(), "HTTP/1.1 ", " "), ::testing::ElementsAreArray(statuses));
+  }
+}
+
 // What names the site and where a request comes from is read as one address, so a request that says it twice
 // or, in HTTP/1.1, not at all is refused before any page runs for it.
 TEST_F(Http, RefusesARequestThatNamesTheSiteOrItsSourceTwiceOrNotAtAll) {

@@ -201,68 +201,97 @@ const Change kChanges[] = {
     {"zxPLOVA_no.asp?look_id=1", Unit},
 };
 
+// What a refusal names as what the request lacked, each by a phrase that only its own text holds.
+enum Lack { OtherOrigin, HiddenOrigin, NoPageNamed, WhatUsersWrote, NotAskedAsPage, NoConfirmation };
+constexpr const char* kPhraseOf[] = {
+    "而不是本系统", "“null”", "哪个页面", "显示用户所写内容", "Accept 中没有 text/html", "确认 Cookie"};
+
+struct Forgery {
+  Client client;
+  Lack lack;
+  std::string shown;  // what else the refusal shows, if anything
+};
+
 // The signed-in visitor's browser, as it sends requests that somebody else has caused, or that a referrer
 // policy stricter than the browser's default has cut short. Over plain HTTP it names no site in
 // Sec-Fetch-Site, and it comes to "http://127.0.0.1:PORT/" under that name. Unless a case says otherwise, it
-// names the site's home page as its referrer, so that each case meets its own rule.
-std::map<std::string, Client> forgeriesOf(const Client& honest, const std::string& site) {
-  std::map<std::string, Client> forged;
-  const auto add = [&](const char* cause, std::map<std::string, std::string> headers) -> Client& {
-    Client& client = forged.emplace(cause, honest).first->second;
-    client.headers = std::move(headers);
-    return client;
+// names the site's sign-in page as its referrer, so that each case meets its own rule.
+std::map<std::string, Forgery> forgeriesOf(const Client& honest, const std::string& site) {
+  std::map<std::string, Forgery> forged;
+  const auto add = [&](const char* cause, Lack lack, std::map<std::string, std::string> headers,
+                       std::string shown = "") -> Client& {
+    Forgery& forgery = forged.emplace(cause, Forgery{honest, lack, std::move(shown)}).first->second;
+    forgery.client.headers = std::move(headers);
+    return forgery.client;
   };
-  add("another site", {}).cookies.erase(VisitorSession::kConfirmationCookie);
-  add("a planted cookie", {}).cookies[VisitorSession::kConfirmationCookie] = "planted";
-  add("a sister domain", {{"Sec-Fetch-Site", "same-site"}});
-  add("a link opened from outside the browser", {{"Sec-Fetch-Site", "none"}});
-  add("a script, a style sheet or a media element of a sister origin", {}).namesTheSite = false;
-  add("a picture", {{"Accept", "image/avif,image/webp,*/*;q=0.8"}});
-  add("a style sheet", {{"Accept", "text/css,*/*;q=0.1"}});
-  add("an SVG reference or a style's url(), over plain HTTP", {{"Accept", "*/*"}});
-  add("a font or a script that names what it accepts in no way at all", {{"Accept", ""}});
-  add("a frame", {{"Sec-Fetch-Dest", "iframe"}});
-  add("an SVG reference, over HTTPS", {{"Sec-Fetch-Site", "same-origin"},
-                                       {"Sec-Fetch-Dest", "empty"},
-                                       {"Sec-Fetch-Mode", "no-cors"},
-                                       {"Referer", site + "list.asp"}});
-  add("a prefetch", {{"Sec-Purpose", "prefetch"}});
-  add("a prerendering that asks for a page",
+  add("another site", NoConfirmation, {}).cookies.erase(VisitorSession::kConfirmationCookie);
+  add("a planted cookie", NoConfirmation, {}).cookies[VisitorSession::kConfirmationCookie] = "planted";
+  add("a sister domain", OtherOrigin, {{"Sec-Fetch-Site", "same-site"}});
+  add("a link opened from outside the browser", NoPageNamed, {{"Sec-Fetch-Site", "none"}});
+  add("a script, a style sheet or a media element of a sister origin", NoPageNamed, {}).namesTheSite = false;
+  add("a picture", NotAskedAsPage, {{"Accept", "image/avif,image/webp,*/*;q=0.8"}});
+  add("a style sheet", NotAskedAsPage, {{"Accept", "text/css,*/*;q=0.1"}});
+  add("an SVG reference or a style's url(), or a script, over plain HTTP", NotAskedAsPage,
+      {{"Accept", "*/*"}});
+  add("a font or a script that names what it accepts in no way at all", NotAskedAsPage, {{"Accept", ""}});
+  add("a frame", NotAskedAsPage, {{"Sec-Fetch-Dest", "iframe"}});
+  add("an SVG reference, over HTTPS", NotAskedAsPage,
+      {{"Sec-Fetch-Site", "same-origin"},
+       {"Sec-Fetch-Dest", "empty"},
+       {"Sec-Fetch-Mode", "no-cors"},
+       {"Referer", site + "list.asp"}});
+  add("a prefetch", NotAskedAsPage, {{"Sec-Purpose", "prefetch"}});
+  add("a prerendering that asks for a page", NotAskedAsPage,
       {{"Sec-Purpose", "prefetch;prerender"}, {"Purpose", "prefetch"}});
-  add("a prefetch of the browser's own", {{"X-Moz", "prefetch"}});
-  add("a link in the body that the editor shows", {{"Referer", site + "Editor/blankpage.asp"}});
-  add("a picture in the body that the editor shows, over HTTPS", {{"Sec-Fetch-Site", "same-origin"},
-                                                                  {"Sec-Fetch-Dest", "image"},
-                                                                  {"Referer", site + "Editor/Editor.asp"}});
-  add("a link in a document", {{"Referer", site + "qtdisp.asp?disp_id=1"}});
-  add("a link in a document, over HTTPS",
+  add("a prefetch of the browser's own", NotAskedAsPage, {{"X-Moz", "prefetch"}});
+  add("a link in the body that the editor shows", WhatUsersWrote,
+      {{"Referer", site + "Editor/blankpage.asp"}});
+  add("a picture in the body that the editor shows, over HTTPS", WhatUsersWrote,
+      {{"Sec-Fetch-Site", "same-origin"},
+       {"Sec-Fetch-Dest", "image"},
+       {"Referer", site + "Editor/Editor.asp"}});
+  add("a link in a document", WhatUsersWrote, {{"Referer", site + "qtdisp.asp?disp_id=1"}});
+  add("a link in a document, over HTTPS", WhatUsersWrote,
       {{"Sec-Fetch-Site", "same-origin"}, {"Referer", site + "qtdisp.asp"}});
-  add("a link in a document, over HTTPS, with the Referer withheld", {{"Sec-Fetch-Site", "same-origin"}});
-  add("a link in a document, over HTTPS, with the Referer cut to the origin",
+  add("a link in a document, over HTTPS, with the Referer withheld", NoPageNamed,
+      {{"Sec-Fetch-Site", "same-origin"}});
+  add("a link in a document, over HTTPS, with the Referer cut to the origin", NoPageNamed,
       {{"Sec-Fetch-Site", "same-origin"}, {"Referer", site}});
-  add("a link in a document, with the Referer cut to the origin", {{"Referer", site}});
-  add("a form in a document, with the Referer cut to the origin",
+  add("a link in a document, with the Referer cut to the origin", NoPageNamed, {{"Referer", site}});
+  add("a form in a document, with the Referer cut to the origin", NoPageNamed,
       {{"Origin", site.substr(0, site.size() - 1)}, {"Referer", site}});
-  add("a link in an attachment that the browser shows", {{"Referer", site + "upfile/20090305080706.pdf"}});
-  add("a link in a printed document", {{"Referer", site + "Print.asp?disp_id=1"}});
-  add("a link in a document under a disguised address", {{"Referer", site + "qtdis%70.asp?disp_id=1"}});
-  add("a link in a document that leads out and back", {{"Upgrade-Insecure-Requests", "1"}}).namesTheSite =
-      false;
-  add("another port, without HTTPS",
-      {{"Upgrade-Insecure-Requests", "1"}, {"Referer", "http://127.0.0.1:81/"}});
-  add("another port whose page ends in .asp", {{"Upgrade-Insecure-Requests", "1"},
-                                               {"Origin", "http://127.0.0.1:81"},
-                                               {"Referer", "http://127.0.0.1:81/list.asp"}});
-  add("a sister host name, naming only its page", {{"Referer", "http://sister.test/list.asp"}});
-  add("another scheme", {{"Origin", "https://" + site.substr(7, site.size() - 8)}});
-  add("a page that hides its address", {{"Origin", "null"}, {"Referer", site + "list.asp"}});
+  add("a link in an attachment that the browser shows", WhatUsersWrote,
+      {{"Referer", site + "upfile/20090305080706.pdf"}});
+  add("a link in a printed document", WhatUsersWrote, {{"Referer", site + "Print.asp?disp_id=1"}});
+  add("a link in a document under a disguised address", WhatUsersWrote,
+      {{"Referer", site + "qtdis%70.asp?disp_id=1"}});
+  add("a link in a document that leads out and back", NoPageNamed, {{"Upgrade-Insecure-Requests", "1"}})
+      .namesTheSite = false;
+  add("another port, without HTTPS", OtherOrigin,
+      {{"Upgrade-Insecure-Requests", "1"}, {"Referer", "http://127.0.0.1:81/"}},
+      fmt::format("来自 http://127.0.0.1:81，而不是本系统（{}）的页面", site.substr(0, site.size() - 1)));
+  add("another port whose page ends in .asp", OtherOrigin,
+      {{"Upgrade-Insecure-Requests", "1"},
+       {"Origin", "http://127.0.0.1:81"},
+       {"Referer", "http://127.0.0.1:81/list.asp"}});
+  add("a sister host name, naming only its page", OtherOrigin, {{"Referer", "http://sister.test/list.asp"}},
+      "来自 http://sister.test，");
+  add("another scheme", OtherOrigin, {{"Origin", "https://" + site.substr(7, site.size() - 8)}});
+  add("a page that hides its address", HiddenOrigin, {{"Origin", "null"}, {"Referer", site + "list.asp"}});
   return forged;
 }
 
-// The box says what to do, and its button leads back to the form as the user left it.
-::testing::Matcher<const Reply&> RefusedAsNotDeliberate() {
-  return AllOf(Shows("操 作 未 执 行"), Shows("请告诉系统管理员"), Shows("来源网址"),
-               HasMarkup(R"x(onclick="window.history.go(-1)")x"), ::testing::Field(&Reply::status, 403));
+// The box names what the request lacked and nothing else, says what to do, and its button leads back to the
+// form as the user left it.
+::testing::Matcher<const Reply&> RefusedFor(Lack lack, const std::string& shown = "") {
+  std::vector<::testing::Matcher<const Reply&>> matchers = {
+      Shows("操 作 未 执 行"), Shows("您填写的内容还在那里"), Shows(shown),
+      HasMarkup(R"x(onclick="window.history.go(-1)")x"), ::testing::Field(&Reply::status, 403)};
+  for (const Lack other :
+       {OtherOrigin, HiddenOrigin, NoPageNamed, WhatUsersWrote, NotAskedAsPage, NoConfirmation}) {
+    matchers.push_back(other == lack ? Shows(kPhraseOf[other]) : Not(Shows(kPhraseOf[other])));
+  }
+  return ::testing::AllOfArray(matchers);
 }
 
 // As a browser sends what the visitor meant, from a page of the site.
@@ -280,8 +309,8 @@ TEST(Changes, AreMadeOnlyByADeliberateRequestOfSomebodyEntitled) {
     const Scene scene;
     const std::string site = fmt::format("http://127.0.0.1:{}/", scene.site.port());
     const Client honest = scene.visitor(change.least);
-    for (const auto& [cause, client] : forgeriesOf(honest, site)) {
-      EXPECT_THAT(change.sendFrom(client), RefusedAsNotDeliberate()) << cause;
+    for (const auto& [cause, forgery] : forgeriesOf(honest, site)) {
+      EXPECT_THAT(change.sendFrom(forgery.client), RefusedFor(forgery.lack, forgery.shown)) << cause;
     }
     change.sendFrom(scene.visitor(change.least - 1));
     if (change.least != Administrator) {
@@ -295,6 +324,38 @@ TEST(Changes, AreMadeOnlyByADeliberateRequestOfSomebodyEntitled) {
     const Reply reply = change.sendFrom(change.least % 2 == 0 ? asFromTheSite(honest, site) : honest);
     EXPECT_TRUE(scene.hasChanged()) << reply;
   }
+}
+
+// A clerk who takes longer over a document than the session lasts, or who signed out in another tab, still
+// has the form in the browser's history: the answer says so instead of leading them to the sign-in page.
+TEST(Forms, SentAfterTheSignInHasEndedSayHowToKeepWhatWasTyped) {
+  Scene scene;
+  const Change kForms[] = {
+      {"add_to.asp", Publisher, Draft().form()},
+      {"upfile.asp", Publisher},
+      {"edit_massage.asp?doing=change_pass", Unit, {{"old_pass", "secret"}, {"pass1", "a"}, {"pass2", "a"}}},
+  };
+  const std::function<void(Client&)> kEndings[] = {
+      [&](Client&) { scene.site.clock.advance(std::chrono::minutes(121)); },
+      [](Client& client) { client.get("quit.asp"); },
+  };
+  for (const Change& form : kForms) {
+    for (const auto& end : kEndings) {
+      SCOPED_TRACE(form.target);
+      Client clerk = scene.visitor(form.least);
+      end(clerk);
+      EXPECT_THAT(
+          form.sendFrom(clerk),
+          AllOf(Shows("登 录 已 结 束"), Shows("您填写的内容还在原来的页面上"),
+                HasMarkup(R"(<a href="admin.asp" target="_blank" rel="noopener">重新登录</a>)"),
+                HasMarkup(R"x(onclick="window.history.go(-1)")x"), ::testing::Field(&Reply::status, 403)));
+      EXPECT_THAT(clerk.get("add.asp"), RedirectsTo("admin.asp"));
+      EXPECT_FALSE(scene.hasChanged());
+    }
+  }
+  // A unit's form to a page of publishers has not outlived its sign-in.
+  EXPECT_THAT(kForms[0].sendFrom(scene.visitor(Unit)), RedirectsTo("admin.asp"));
+  EXPECT_FALSE(scene.hasChanged());
 }
 
 // The pairs of addresses of the links that ask first: the link's own, and the one that it goes to once the

@@ -294,5 +294,15 @@ TEST(BehindNginx, RefusesAClientBeyondTheSitesShareWithTheSitesBusyPage) {
   }
 }
 
+// nginx passes on the body of a GET too, and shows its own error page when the site closes the connection on
+// it.
+TEST(BehindNginx, AGetWithABodyGetsThePage) {
+  const TestSite site({.settings = "ProxyAddresses = 127.0.0.1\n"});
+  const Nginx nginx(site.port());
+  const Reply reply = Client(nginx.port()).send("GET", "index.asp", "application/json", R"({"page": 1})");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_THAT(reply, Shows("公文"));
+}
+
 }  // namespace
 }  // namespace vardello::testing

@@ -55,53 +55,72 @@ TEST_F(SignIn, ASecondTimeKeepsNeitherTheLevelsNorTheIdOfTheFirst) {
 
 // On a shared computer the next person must not have the account, whether or not the browser sends a Referer;
 // a sign-out that another site forged costs no more than signing in again. But what a document loads by
-// itself, or links to, signs nobody out.
+// itself, or links to, signs nobody out, and a script that asks for no page is told that it did not.
 TEST_F(SignIn, LastsUntilTheUserSignsOutWhateverTheBrowserSaysOfWhereFromButNotForADocument) {
   const std::string site = fmt::format("http://127.0.0.1:{}/", this->site.port());
+  constexpr const char* kSignsOut = "";
+  constexpr const char* kNotAskedAsPage = "Accept 中没有 text/html";
+  constexpr const char* kWhatUsersWrote = "显示用户所写内容";
   const struct {
     std::map<std::string, std::string> headers;
     bool namesThePage;
-    bool signsOut;
+    std::string_view kept;  // what the refusal names when the sign-in stays
   } kCases[] = {
-      {{}, true, true},  // a Referer that names the site's page
-      {{}, false, true},
-      {{{"Sec-Fetch-Site", "same-origin"}}, true, true},
-      {{{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "document"}}, false, true},
-      {{{"Sec-Fetch-Site", "cross-site"}}, true, true},
-      {{{"Referer", "http://www.office.test/list.asp"}}, true, true},
-      {{{"Accept", "image/avif,image/webp,*/*"}}, true, false},
-      {{{"Accept", "*/*"}, {"Referer", site + "Editor/blankpage.asp"}}, true, false},
-      {{{"Accept", "*/*"}}, false, false},
-      {{{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "image"}}, true, false},
-      {{{"Sec-Purpose", "prefetch"}}, true, false},
-      {{{"Referer", site + "qtdisp.asp?disp_id=1"}}, true, false},
-      {{{"Referer", site + "Print.asp?disp_id=1"}}, true, false},
+      {{}, true, kSignsOut},  // a Referer that names the site's page
+      {{}, false, kSignsOut},
+      {{{"Sec-Fetch-Site", "same-origin"}}, true, kSignsOut},
+      {{{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "document"}}, false, kSignsOut},
+      {{{"Sec-Fetch-Site", "cross-site"}}, true, kSignsOut},
+      {{{"Referer", "http://www.office.test/list.asp"}}, true, kSignsOut},
+      {{{"Accept", "image/avif,image/webp,*/*"}}, true, kNotAskedAsPage},
+      {{{"Accept", "*/*"}, {"Referer", site + "Editor/blankpage.asp"}}, true, kWhatUsersWrote},
+      {{{"Accept", "*/*"}}, false, kNotAskedAsPage},
+      {{{"Accept", "application/json"}}, true, kNotAskedAsPage},
+      {{{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "image"}}, true, kNotAskedAsPage},
+      {{{"Sec-Purpose", "prefetch"}}, true, kNotAskedAsPage},
+      {{{"Referer", site + "qtdisp.asp?disp_id=1"}}, true, kWhatUsersWrote},
+      {{{"Referer", site + "Print.asp?disp_id=1"}}, true, kWhatUsersWrote},
   };
-  for (const auto& [headers, namesThePage, signsOut] : kCases) {
+  for (const auto& [headers, namesThePage, kept] : kCases) {
     SCOPED_TRACE(fmt::format("{} {}", headers, namesThePage));
     attempt("一中");
     Client signingOut = client;
     signingOut.headers = headers;
     signingOut.namesTheSite = namesThePage;
-    EXPECT_THAT(signingOut.get("quit.asp"), RedirectsTo("index.asp"));
-    EXPECT_THAT(client.get("list.asp"), signsOut ? RedirectsTo("admin.asp") : Shows("单位：一中"));
+    const Reply reply = signingOut.get("quit.asp");
+    if (kept.empty()) {
+      EXPECT_THAT(reply, RedirectsTo("index.asp"));
+      EXPECT_THAT(client.get("list.asp"), RedirectsTo("admin.asp"));
+    } else {
+      EXPECT_THAT(reply, AllOf(::testing::Field(&Reply::status, 403), Shows("未 退 出 登 录"),
+                               Shows("您仍然登录着"), Shows(std::string(kept))));
+      EXPECT_THAT(client.get("list.asp"), Shows("单位：一中"));
+    }
   }
   attempt("一中");
   Client fromAnotherSite = client;
   fromAnotherSite.cookies.erase(VisitorSession::kConfirmationCookie);
   fromAnotherSite.get("quit.asp");
   EXPECT_THAT(client.get("list.asp"), RedirectsTo("admin.asp"));
+  // Nobody is signed in, and the script is told so.
+  fromAnotherSite.headers = {{"Accept", "*/*"}};
+  EXPECT_THAT(fromAnotherSite.get("quit.asp"), RedirectsTo("index.asp"));
 }
 
 // Another site's form would sign the visitor in to its author's account, to which they would then publish.
 TEST_F(SignIn, ComesOnlyFromTheSiteOrFromNoPage) {
   const std::string site = fmt::format("http://127.0.0.1:{}", this->site.port());
-  const std::map<std::string, std::string> kElsewhere[] = {
-      {{"Origin", "http://127.0.0.1:81"}},
-      {{"Referer", "http://www.office.test/admin.asp"}},
-      {{"Origin", "null"}},
-      {{"Sec-Fetch-Site", "cross-site"}},
-      {{"Sec-Fetch-Site", "same-site"}, {"Origin", site}},
+  const struct {
+    std::map<std::string, std::string> headers;
+    std::string named;  // what the refusal says of where the form comes from
+  } kElsewhere[] = {
+      {{{"Origin", "http://127.0.0.1:81"}},
+       fmt::format("来自 http://127.0.0.1:81，而不是本系统（{}）", site)},
+      {{{"Referer", "http://www.office.test/admin.asp"}}, "来自 http://www.office.test，"},
+      // As a browser set to send no Referer names the origin of a form.
+      {{{"Origin", "null"}}, "来源（Origin）写成了“null”"},
+      {{{"Sec-Fetch-Site", "cross-site"}}, "来自另一个网站的页面"},
+      {{{"Sec-Fetch-Site", "same-site"}, {"Origin", site}}, "来自另一个网站的页面"},
   };
   const std::map<std::string, std::string> kFromHere[] = {
       {{"Origin", site}, {"Referer", site + "/admin.asp"}},
@@ -109,11 +128,11 @@ TEST_F(SignIn, ComesOnlyFromTheSiteOrFromNoPage) {
       {{"Sec-Fetch-Site", "none"}},
       {},
   };
-  for (const auto& headers : kElsewhere) {
+  for (const auto& [headers, named] : kElsewhere) {
     attempt("一中");
     client.headers = headers;
-    EXPECT_THAT(attempt("admin"), AllOf(Not(RedirectsTo("list.asp")), Shows("操 作 未 执 行"),
-                                        Shows("请告诉系统管理员"), HasMarkup("window.history.go(-1)")))
+    EXPECT_THAT(attempt("admin"), AllOf(Not(RedirectsTo("list.asp")), Shows("操 作 未 执 行"), Shows(named),
+                                        Not(Shows("哪个页面")), HasMarkup("window.history.go(-1)")))
         << fmt::format("{}", headers);
     client.headers = {};
     EXPECT_THAT(client.get("list.asp"), Shows("单位：一中"));
