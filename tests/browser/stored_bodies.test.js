@@ -118,7 +118,7 @@ for (const [name, launch] of Object.entries(BROWSERS)) {
     try {
       const page = await (await browser.createBrowserContext()).newPage();
       await page.goto(`${office}admin.asp`);
-      assert.match(await signIn(page), /list\.asp$/);
+      assert.match(await signInOnPage(page), /list\.asp$/);
       for (const [link, refusal] of [["quit.asp?from=body", /未 退 出 登 录[^]*您仍然登录着/], ["dele_user_doing.asp?del_id=2", /操 作 未 执 行/]]) {
         await page.goto(`${office}qtdisp.asp?disp_id=${id}`);
         const text = await follow(page, `a[href="${link}"]`);
@@ -140,7 +140,7 @@ for (const [name, launch] of Object.entries(BROWSERS)) {
       // before that would be the sign-in page.
       const signInAgain = await page.browserContext().newPage();
       await signInAgain.goto(`${office}admin.asp`);
-      assert.match(await signIn(signInAgain), /list\.asp$/);
+      assert.match(await signInOnPage(signInAgain), /list\.asp$/);
       await signInAgain.close();
       await page.bringToFront();
       await follow(page, "#gb");
