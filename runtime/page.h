@@ -8,6 +8,7 @@
 #include "platform/page_component.h"
 #include "records/documents.h"
 #include "runtime/html.h"
+#include "runtime/password_guard.h"
 #include "runtime/session_keys.h"
 
 namespace vardello {
@@ -60,6 +61,12 @@ class WorkingMemory {
   std::size_t held_ = 0;
 };
 
+// What the pages keep from one request to the next. The page component owns it; it is safe across threads.
+struct SiteStores {
+  Database& database;
+  PasswordGuard& passwordGuard;
+};
+
 class Page;
 
 // The visitor's session as a page may change it. Only what the user did on one of the site's own pages
@@ -101,7 +108,7 @@ class Page {
 
  public:
   // `path` is the page's own path in the site, by which error lines name it.
-  Page(const ObjectContext& context, Database& database, std::string_view path);
+  Page(const ObjectContext& context, const SiteStores& stores, std::string_view path);
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
   virtual ~Page() = default;
@@ -181,6 +188,7 @@ class Page {
   Request& request;
   Response& response;
 
+  PasswordGuard& passwordGuard;  // asked before every check of a password, through `PasswordAttempt`
   Connection dbConn;
   bool ipDenied = false;
   bool checkCodeOn = false;
