@@ -108,8 +108,10 @@ std::string PasswordGuard::keyIn(const std::filesystem::path& folder) {
 }
 
 std::string PasswordGuard::clientKey(const Guesser& guesser) const {
+  // A known browser is counted by itself wherever it is, so that a new address gives it no new attempts.
   // Neither a client nor a cookie's id holds a line break.
-  return fmt::format("{}\n{}\n{}", guesser.account, guesser.client, guesser.browser.value_or(""));
+  return guesser.browser ? fmt::format("{}\nbrowser {}", guesser.account, *guesser.browser)
+                         : fmt::format("{}\n{}", guesser.account, guesser.client);
 }
 
 PasswordGuard::Ticket PasswordGuard::begin(const Guesser& guesser) {

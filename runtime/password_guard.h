@@ -81,8 +81,8 @@ struct Guesser {
 // each by its rule below; so a client that keeps guessing is held back, and so is a crowd of clients that
 // share the guessing out. A browser that has given the account's password before (`Guesser::browser`) is not
 // held back by the count of all clients, so that a unit under attack still signs in and signs for from its
-// own browser; and its own wrong passwords are counted apart from those of the rest of its address, which may
-// be an office's, so that only its own guessing holds it back.
+// own browser; and its own wrong passwords are counted by the browser rather than by its address, which may
+// be an office's, so that only its own guessing holds it back, wherever it is.
 //
 // Each attempt is counted as wrong when it begins, and taken back when it turns out right or no guess at all,
 // so that attempts sent all at once are held back as those sent one after another are. Each time that a count

@@ -159,6 +159,18 @@ TEST(PasswordGuessingCrowds, HoldBackTheRightPasswordFromElsewhereButNotTheUnits
   }
 }
 
+// So a cookie that somebody has taken along gives no new attempts at a new address, and the browser's own
+// guessing holds back nobody else at its address.
+TEST_F(PasswordGuessing, AKnownBrowserIsCountedByItselfWhereverItIs) {
+  Client browser = site.visitor("127.0.0.5");
+  EXPECT_THAT(signInAs(browser, "一中"), RedirectsTo("list.asp"));
+  for (int i = 0; i < 5; ++i) EXPECT_THAT(signInAs(browser, "一中", "wrong"), Alerts(kWrongSignIn));
+  browser.address = "127.0.0.6";
+  EXPECT_THAT(signInAs(browser, "一中"), Alerts(heldFor("1分钟")));
+  Client neighbour = site.visitor("127.0.0.5");
+  EXPECT_THAT(signInAs(neighbour, "一中"), RedirectsTo("list.asp"));
+}
+
 // The database takes a name in any case; one that names no account has no password to guess.
 TEST_F(PasswordGuessing, CountsANameAsTheDatabaseComparesItAndNoNameThatIsNoAccount) {
   Client guesser = site.visitor();
