@@ -21,21 +21,6 @@ CookieNames cookieNames(bool overHttps) {
                    : CookieNames{VisitorSession::kIdCookie, VisitorSession::kConfirmationCookie};
 }
 
-// Every value of the cookie in the order sent, from each Cookie header: libmicrohttpd's lookup gives only the
-// first.
-std::vector<std::string> cookieValues(const Request& request, std::string_view name) {
-  std::vector<std::string> values;
-  for (const auto header : request.headers.all("Cookie")) {
-    for (const auto pair : split(header, ";")) {
-      const auto equals = pair.find('=');
-      if (equals != std::string_view::npos && trim(pair.substr(0, equals)) == name) {
-        values.push_back(trim(pair.substr(equals + 1)));
-      }
-    }
-  }
-  return values;
-}
-
 }  // namespace
 
 bool SessionStore::anyHolds(std::string_view key, std::string_view text) const {
@@ -130,7 +115,7 @@ void SessionStore::end(Entry& entry) {
 VisitorSession::VisitorSession(SessionStore& store, const Request& request)
     : store_(store), address_(request.REMOTE_HOST), overHttps_(request.origin.starts_with("https://")) {
   const CookieNames names = cookieNames(overHttps_);
-  choose(cookieValues(request, names.id), cookieValues(request, names.confirmation));
+  choose(request.cookies(names.id), request.cookies(names.confirmation));
 }
 
 VisitorSession::VisitorSession(SessionStore& store, const std::string& id, std::string_view confirmation)

@@ -40,17 +40,23 @@ class Pages final : public PageComponent {
   std::vector<std::string> start(const Server& server,
                                  const std::optional<std::string>& firstPassword) override {
     const auto& file = server.settings.DatabasePath;
+    std::vector<std::string> news;
     try {
-      std::vector<std::string> news;
       if (!std::filesystem::exists(file)) news = createDatabase(file, firstPassword);
       database_.emplace(file);
       Connection connection;
       connection.open(*database_);
       schema::verify(connection);
-      return news;
     } catch (const std::exception& error) {
       throw std::runtime_error(fmt::format("cannot use the database {}: {}", file.native(), error.what()));
     }
+    try {
+      passwordGuard_.emplace(server.clock, server.log, PasswordGuard::keyIn(server.folders.data));
+    } catch (const std::exception& error) {
+      throw std::runtime_error(fmt::format("cannot keep the key of known browsers in {}: {}",
+                                           server.folders.data.native(), error.what()));
+    }
+    return news;
   }
 
   bool wantsUpload(const Request& request, const Session& session) const override {
@@ -60,12 +66,13 @@ class Pages final : public PageComponent {
 
   bool serve(const ObjectContext& context) override {
     const Route* const route = findRoute(context.request.path);
-    if (route != nullptr) route->run(context, *database_, route->path);
+    if (route != nullptr) route->run(context, {*database_, *passwordGuard_}, route->path);
     return route != nullptr;
   }
 
  private:
   std::optional<Database> database_;
+  std::optional<PasswordGuard> passwordGuard_;
 };
 
 }  // namespace

@@ -7,8 +7,8 @@ namespace vardello {
 namespace {
 
 template <class Handler>
-void run(const ObjectContext& context, Database& database, std::string_view path) {
-  Handler page(context, database, path);
+void run(const ObjectContext& context, const SiteStores& stores, std::string_view path) {
+  Handler page(context, stores, path);
   page.I_init();
   page.OnEndPage();
 }

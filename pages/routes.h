@@ -3,14 +3,14 @@
 #include <span>
 #include <string_view>
 
-#include "platform/database.h"
 #include "platform/page_component.h"
+#include "runtime/page.h"
 
 namespace vardello {
 
 struct Route {
   std::string_view path;  // one that ends in "/" stands for everything beneath it
-  void (*run)(const ObjectContext& context, Database& database, std::string_view path);
+  void (*run)(const ObjectContext& context, const SiteStores& stores, std::string_view path);
   bool takesUpload = false;  // from those who may publish
 };
 

@@ -20,6 +20,19 @@ std::vector<std::string_view> Fields::all(std::string_view name) const {
   return values;
 }
 
+std::vector<std::string> Request::cookies(std::string_view name) const {
+  std::vector<std::string> values;
+  for (const auto header : headers.all("Cookie")) {
+    for (const auto pair : split(header, ";")) {
+      const auto equals = pair.find('=');
+      if (equals != std::string_view::npos && trim(pair.substr(0, equals)) == name) {
+        values.push_back(trim(pair.substr(equals + 1)));
+      }
+    }
+  }
+  return values;
+}
+
 std::string originOf(std::string_view address) {
   const auto schemeEnd = address.find("://");
   if (schemeEnd == std::string_view::npos || schemeEnd == 0) return "";

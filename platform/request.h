@@ -43,6 +43,9 @@ struct Request {
   std::string form(std::string_view name) const { return formFields.find(name).value_or(""); }
   std::string header(std::string_view name) const { return headers.find(name).value_or(""); }
 
+  // Every value of the cookie in the order sent, from each Cookie header.
+  std::vector<std::string> cookies(std::string_view name) const;
+
   // From the query string, or else from the form.
   std::string value(std::string_view name) const { return fieldsWith(name).find(name).value_or(""); }
   std::vector<std::string_view> values(std::string_view name) const { return fieldsWith(name).all(name); }

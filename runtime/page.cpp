@@ -48,14 +48,15 @@ void WorkingMemory::grow(std::size_t bytes) {
   held_ += bytes;
 }
 
-Page::Page(const ObjectContext& context, Database& database, std::string_view path)
+Page::Page(const ObjectContext& context, const SiteStores& stores, std::string_view path)
     : guardedSession_(context.session, *this),
       server(context.server),
       session(guardedSession_),
       request(context.request),
       response(context.response),
+      passwordGuard(stores.passwordGuard),
       visitorSession_(context.session),
-      database_(database),
+      database_(stores.database),
       path_(path) {}
 
 void Page::I_init() {

@@ -9,6 +9,7 @@
 #include "platform/page_component.h"
 #include "records/documents.h"
 #include "runtime/html.h"
+#include "runtime/password_guard.h"
 #include "runtime/session_keys.h"
 
 namespace vardello {
@@ -61,6 +62,12 @@ class WorkingMemory {
   std::size_t held_ = 0;
 };
 
+// What the pages keep from one request to the next. The page component owns it; it is safe across threads.
+struct SiteStores {
+  Database& database;
+  PasswordGuard& passwordGuard;
+};
+
 class Page;
 
 // The visitor's session as a page may change it. Only what the user did on one of the site's own pages
@@ -102,7 +109,7 @@ class Page {
 
  public:
   // `path` is the page's own path in the site, by which error lines name it.
-  Page(const ObjectContext& context, Database& database, std::string_view path);
+  Page(const ObjectContext& context, const SiteStores& stores, std::string_view path);
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
   virtual ~Page() = default;
@@ -192,6 +199,7 @@ class Page {
   Request& request;
   Response& response;
 
+  PasswordGuard& passwordGuard;  // asked before every check of a password, through `PasswordAttempt`
   Connection dbConn;
   bool ipDenied = false;
   bool checkCodeOn = false;

@@ -3,11 +3,12 @@
 #include "pages/handlers.h"
 #include "platform/text.h"
 #include "runtime/md5.h"
+#include "runtime/password_attempt.h"
 
 namespace vardello {
 namespace {
 
-std::string_view changePassword(Page& page, const std::string& name, const std::string& unit) {
+std::string changePassword(Page& page, const std::string& name, const std::string& unit) {
   const std::string current = trim(page.request.form("old_pass"));
   const std::string chosen = trim(page.request.form("pass1"));
   const std::string repeated = trim(page.request.form("pass2"));
@@ -16,8 +17,14 @@ std::string_view changePassword(Page& page, const std::string& name, const std::
   refuseIndistinctPassword(page, chosen);
 
   auto change = page.beginChange();
+  PasswordAttempt attempt(page, name);
+  if (auto refusal = attempt.refusal()) return std::move(*refusal);
   const auto account = accounts::withPassword(page.dbConn, name, passwordDigest(current));
-  if (!account || !equalIgnoringCase(account->unit, unit)) return "无此用户或原密码错！";
+  if (!account || !equalIgnoringCase(account->unit, unit)) {
+    attempt.wrong();
+    return "无此用户或原密码错！";
+  }
+  attempt.right();
   accounts::setPassword(change, name, passwordDigest(chosen), unit);
   change.commit();
   return "密码已修改，请牢记密码！";
@@ -33,7 +40,7 @@ void ChangePassword::body() {
 
   const std::string name = session.text(key::user);
   const std::string unit = session.text(key::user_name);
-  const std::string_view message =
+  const std::string message =
       request.query("doing") == "change_pass" ? changePassword(*this, name, unit) : "";
 
   head("修改密码");

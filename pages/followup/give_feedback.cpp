@@ -14,7 +14,10 @@ void GiveFeedback::body() {
   write("</head>\n<body>\n");
   const Submission submission = postedSubmission(*this, "反馈人");
   Transaction transaction(dbConn);
+  PasswordAttempt attempt(*this, submission.name);
+  if (const auto refusal = attempt.refusal()) alertAndBack(*this, *refusal);
   const Outcome outcome = receipts::giveFeedback(transaction, submission, request.form("反馈内容"));
+  settle(attempt, outcome);
   transaction.commit();
 
   std::string_view message;

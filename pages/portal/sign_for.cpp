@@ -36,7 +36,10 @@ void SignFor::body() {
     return;
   }
 
+  PasswordAttempt attempt(*this, submission.name);
+  if (const auto refusal = attempt.refusal()) alertAndBack(*this, *refusal);
   const Outcome outcome = receipts::signFor(transaction, submission);
+  settle(attempt, outcome);
   transaction.commit();
   const Url back = tz == "qs" ? statusUrl(submission.documentId) : documentUrl(submission.documentId);
   switch (outcome) {

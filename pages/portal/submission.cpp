@@ -35,4 +35,12 @@ Submission postedSubmission(Page& page, std::string_view personField) {
           .time = page.server.clock.now()};
 }
 
+void settle(PasswordAttempt& attempt, Outcome outcome) {
+  switch (outcome) {
+    case Outcome::NotListed: return attempt.noSuchAccount();
+    case Outcome::WrongPassword: return attempt.wrong();
+    default: return attempt.right();
+  }
+}
+
 }  // namespace vardello

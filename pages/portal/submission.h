@@ -5,6 +5,7 @@
 #include "records/receipts.h"
 #include "runtime/controls.h"
 #include "runtime/page.h"
+#include "runtime/password_attempt.h"
 
 namespace vardello {
 
@@ -17,5 +18,9 @@ Html documentField(std::int64_t documentId);
 
 // The posted form. Without a document field it is for the document that the session opened last.
 Submission postedSubmission(Page& page, std::string_view personField);
+
+// Tells the attempt how the unit's password fared. For a unit that the document does not list, none was
+// checked.
+void settle(PasswordAttempt& attempt, Outcome outcome);
 
 }  // namespace vardello

@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "runtime/credentials_box.h"
 #include "runtime/md5.h"
+#include "runtime/password_attempt.h"
 #include "runtime/replies.h"
 #include "runtime/window.h"
 
@@ -45,8 +46,14 @@ void attemptSignIn(Page& page, const Window& window) {
     alertAndGo(page, message, Url(window.signInPage));
   };
   if (page.checkCodeOn && !takeCorrectCode(page)) refuse("验证码错误，请重新输入！");
+  PasswordAttempt attempt(page, name);
+  if (const auto refusal = attempt.refusal()) refuse(*refusal);
   const auto account = accounts::withPassword(page.dbConn, name, passwordDigest(password));
-  if (!account) refuse("您输入的用户名或密码错误，请核实后重新登录！");
+  if (!account) {
+    accounts::withName(page.dbConn, name) ? attempt.wrong() : attempt.noSuchAccount();
+    refuse("您输入的用户名或密码错误，请核实后重新登录！");
+  }
+  attempt.right();
 
   Session& session = page.sessionForSigningIn();
   beginSession(session, *account, name);

@@ -139,10 +139,13 @@ TEST(SecureSessions, HaveNamesThatNoOtherHostCanSet) {
   const Reply signedIn = browser.post("admin.asp", {{"user", "一中"}, {"password", TestSite::kPassword}});
   EXPECT_THAT(
       signedIn.headers.all("Set-Cookie"),
-      ElementsAre(::testing::MatchesRegex(
-                      "__Host-VardelloSession=[0-9a-z]{32}; Path=/; Secure; HttpOnly; SameSite=Lax"),
-                  ::testing::MatchesRegex(
-                      "__Host-VardelloConfirm=[0-9a-z]{32}; Path=/; Secure; HttpOnly; SameSite=Strict")));
+      UnorderedElementsAre(
+          ::testing::MatchesRegex(
+              "__Host-VardelloSession=[0-9a-z]{32}; Path=/; Secure; HttpOnly; SameSite=Lax"),
+          ::testing::MatchesRegex(
+              "__Host-VardelloConfirm=[0-9a-z]{32}; Path=/; Secure; HttpOnly; SameSite=Strict"),
+          ::testing::MatchesRegex("__Host-VardelloKnown=[0-9a-f]{32}\\.[0-9a-f]{32}; Path=/; Max-Age=[0-9]+; "
+                                  "Secure; HttpOnly; SameSite=Strict")));
   EXPECT_EQ(standing(browser), "一中, confirmed");
 
   Client plainNames = browser;

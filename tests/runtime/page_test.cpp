@@ -30,7 +30,7 @@ struct PageRuntime : SiteTest {
     VisitorSession session(site.sessions(), "", "");
     Response response;
     response.room = room;
-    ScriptedPage page({site.server(), session, request, response}, database, path);
+    ScriptedPage page({site.server(), session, request, response}, {database, passwordGuard}, path);
     page.steps = steps;
     page.I_init();
     return {.status = static_cast<int>(response.status), .text = response.body};
@@ -44,6 +44,7 @@ struct PageRuntime : SiteTest {
 
   Request request;
   Database database{site.server().settings.DatabasePath};
+  PasswordGuard passwordGuard{site.server().clock, site.log, std::string(64, '0')};
 };
 
 TEST_F(PageRuntime, TheEndPageSignalEndsThePageFromAnyDepthAndIsNoError) {

@@ -102,10 +102,12 @@ std::string describe(const SampleRequest& sample) {
 
 class HostileText : public ::testing::TestWithParam<std::string> {
  protected:
-  // Only a page's own refusal of a value may be logged: no failure of SQL, and nothing of the request.
+  // Only a page's own refusal of a value, or of guessing passwords, may be logged: no failure of SQL, and
+  // nothing of the request.
   void TearDown() override {
-    const auto isRefusal = AnyOf(StartsWith(std::to_string(Failure::kBadValue)),
-                                 StartsWith(std::to_string(Failure::kNoSuchRow)));
+    const auto isRefusal =
+        AnyOf(StartsWith(std::to_string(Failure::kBadValue)), StartsWith(std::to_string(Failure::kNoSuchRow)),
+              StartsWith("too many wrong passwords for the account "));
     for (const std::string& entry : site.log.entries()) {
       ASSERT_THAT(entry, AllOf(isRefusal, Not(HasSubstr("zq"))));
       expectNoSecret(entry);
@@ -205,6 +207,9 @@ TEST_P(HostileText, InAParameterDoesNoHarm) {
   for (SampleRequest sample : sampleRequests()) {
     for (const auto& [name, value] : parametersOf(sample)) {
       Client client = sample.prepare(site.port(), visitor);
+      // Hostile passwords are wrong ones, and hold back the address that sends them; so they come from one of
+      // their own, lest the visitors' sign-ins be held back too.
+      client.address = "127.0.0.2";
       const std::string valid = *value;
       for (const std::string& hostile : hostileValues(valid)) {
         // Only a name with an accepted extension gets as far as being shown.

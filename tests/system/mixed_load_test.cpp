@@ -9,6 +9,7 @@
 namespace vardello::testing {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::Each;
 using ::testing::StartsWith;
 
@@ -42,8 +43,10 @@ TEST(MixedLoad, IsAnsweredWithoutFailureAndLeavesTheRecordsConsistent) {
   }
   threads.clear();
 
-  // Of several requests to delete a row, only one finds it.
-  EXPECT_THAT(site.log.entries(), Each(StartsWith(std::to_string(Failure::kNoSuchRow))));
+  // Of several requests to delete a row, only one finds it; and once a password has been changed, the others
+  // that still give the old one are held back, as guesses.
+  EXPECT_THAT(site.log.entries(), Each(AnyOf(StartsWith(std::to_string(Failure::kNoSuchRow)),
+                                             StartsWith("too many wrong passwords for the account "))));
   EXPECT_THAT(inconsistencies(site.server().settings.DatabasePath), IsEmpty());
   for (const auto& attachment : site.sql("SELECT 附件 FROM news WHERE 附件 LIKE 'upfile/%'")) {
     EXPECT_TRUE(std::filesystem::exists(site.server().folders.data / attachment)) << attachment;
