@@ -94,9 +94,14 @@ bool namesOneSite(const Request& request, std::string_view version) {
 // A proxy that found the body's end elsewhere would pass on a request hidden in it, with a forged address.
 bool hasClearLength(const Request& request) {
   const auto lengths = request.headers.all("Content-Length").size();
-  const auto coding = request.headers.find("Transfer-Encoding");
-  return coding ? lengths == 0 && equalIgnoringCase(*coding, "chunked") : lengths <= 1;
+  return request.headers.find("Transfer-Encoding") ? lengths == 0 : lengths <= 1;
 }
+
+// A body of no stated length is refused before any of it is read: no browser sends one, nor does the front
+// that the operating guide sets up, which sends every body with its length. Read, its chunks' lines would
+// sit in the connection's memory, where a line that fills it leaves the library neither reading on nor
+// closing, while it counts the connection as ready.
+bool statesItsLength(const Request& request) { return !request.headers.find("Transfer-Encoding"); }
 
 // In the colours and type of the site's message boxes, which need its style sheet. Tindrel's window shows
 // 273 pixels of its browser's width, and a narrow browser gets the box in that width.
@@ -124,6 +129,7 @@ std::string explanation(Status status, const Request& request) {
   switch (status) {
     case Status::NotFound: return "找不到该页面。";
     case Status::TooLarge: return "提交的内容过大。";
+    case Status::LengthRequired: return "提交的内容须注明长度。";
     case Status::Busy: return "服务器繁忙，请稍后再试。";
     case Status::MisdirectedRequest:
       return fmt::format(
@@ -166,6 +172,7 @@ bool Exchange::begin(std::string_view method, std::string_view version) {
   if (!readTarget()) return refuse(Status::BadRequest);
   readHeaders();
   if (!namesOneSite(request_, version) || !hasClearLength(request_)) return refuse(Status::BadRequest);
+  if (!statesItsLength(request_)) return refuse(Status::LengthRequired);
   if (!answersTo(request_.origin, site_.server.settings.HostNames)) return refuse(Status::MisdirectedRequest);
   session_.emplace(site_.sessions, request_);
   if (method != "POST") return true;
@@ -240,6 +247,8 @@ bool Exchange::refuse(Status status) {
                         explanation(status, request_))
           : fmt::format(kRefusalPage, explanation(status, request_));
   if (status == Status::MethodNotAllowed) response.addHeader("Allow", "GET, HEAD, POST");
+  // What follows a body of no stated length cannot be found, so nothing more is read on the connection.
+  if (status == Status::LengthRequired) response.addHeader("Connection", "close");
   return send(std::move(response), false);
 }
 

@@ -21,9 +21,6 @@ class Exchange {
   // when the connection is to be closed.
   bool proceed(std::string_view method, std::string_view version, std::string_view bytes);
 
-  // Whether `proceed` has been called.
-  bool hasBegun() const { return session_ || answered_; }
-
  private:
   bool begin(std::string_view method, std::string_view version);
   bool readTarget();

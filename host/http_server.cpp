@@ -19,7 +19,6 @@
 
 #include "host/client_address.h"
 #include "host/exchange.h"
-#include "host/stuck_requests.h"
 
 namespace vardello {
 namespace {
@@ -57,22 +56,11 @@ bool leavesRoomToAnswer(MHD_Connection& connection) {
 // Sent past the daemon, since there is no memory left to build an answer in; the daemon then closes the
 // connection.
 MHD_Result answerWithoutRoom(MHD_Connection& connection) {
-  answerPastTheDaemon(
-      socketOf(connection),
-      "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  constexpr std::string_view kAnswer =
+      "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  ::send(socketOf(connection), kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   return MHD_NO;
 }
-
-// A daemon that asks to run again at once this many times in a row with no new event on its sockets, while
-// a request that may be stuck stands still, may be held busy by it; it is then let wait for an event, a
-// millisecond and then longer, until the request is ended or gets on. A large file that a fast client
-// reads makes it ask so too, and goes on meanwhile at a run each wait.
-constexpr int kRunsAtOnce = 4;
-
-int millisecondsToWaitWhenHeld(int runsAtOnce) { return 1 << std::min(runsAtOnce - kRunsAtOnce, 4); }
-
-// The watch of the thread that is running a daemon, for the daemon's callbacks; none on any other thread.
-thread_local StuckRequests* watchOfThisThread = nullptr;
 
 // A body must come at least this fast: a fifth of the 10 kB a second of a poor line, which a form must get
 // through.
@@ -172,22 +160,14 @@ void HttpServer::serve(MHD_Daemon& daemon) const {
   const auto connections = [&] {
     return MHD_get_daemon_info(&daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS)->num_connections;
   };
-  StuckRequests stuck;
-  watchOfThisThread = &stuck;
-  int runsAtOnce = 0;  // in a row, with no new event
   while (true) {
     // No later than the next connection's deadline, and at once while some have more ready than was served.
     MHD_UNSIGNED_LONG_LONG due = 0;
-    int timeout = MHD_get_timeout(&daemon, &due) == MHD_YES
-                      ? static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(due, INT_MAX))
-                      : -1;
-    const bool atOnce = timeout == 0;
-    if (atOnce && runsAtOnce >= kRunsAtOnce && stuck.watches()) {
-      timeout = millisecondsToWaitWhenHeld(runsAtOnce);
-    }
+    const int timeout = MHD_get_timeout(&daemon, &due) == MHD_YES
+                            ? static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(due, INT_MAX))
+                            : -1;
     ::poll(waits.data(), waits.size(), timeout);
     if (waits[1].revents != 0) break;
-    runsAtOnce = atOnce && waits[0].revents == 0 ? runsAtOnce + 1 : 0;
     // A daemon that was full listens again only when it next runs after one of its connections has closed;
     // until then, with none left, it would wait on no socket at all. So it runs until a run closes none.
     unsigned before = 0;
@@ -195,9 +175,7 @@ void HttpServer::serve(MHD_Daemon& daemon) const {
       before = connections();
       MHD_run(&daemon);
     } while (connections() < before);
-    if (runsAtOnce > 0 && stuck.check(runsAtOnce >= kRunsAtOnce)) runsAtOnce = 0;
   }
-  watchOfThisThread = nullptr;
 }
 
 std::size_t HttpServer::connectionsPerAddress() const { return connectionLimit_ / kAddressShare; }
@@ -241,7 +219,6 @@ MHD_Result HttpServer::onProgress(void* self, MHD_Connection* connection, const 
   // The first call and the last, when a page may be about to run.
   if (*size == 0 && !leavesRoomToAnswer(*connection)) return answerWithoutRoom(*connection);
   auto& request = *static_cast<Exchange*>(*exchange);
-  const bool first = !request.hasBegun();
   try {
     if (!request.proceed(method, version, {bytes, std::exchange(*size, 0)})) return MHD_NO;
   } catch (const std::exception& error) {
@@ -252,19 +229,12 @@ MHD_Result HttpServer::onProgress(void* self, MHD_Connection* connection, const 
                                                             fmt::format("request dropped: {}", error.what()));
     return MHD_NO;
   }
-  // From the headers to the end of the body, where the daemon's parser may stick.
-  if (watchOfThisThread != nullptr && first) {
-    watchOfThisThread->watch(*connection);
-  } else if (watchOfThisThread != nullptr && bytes == nullptr) {
-    watchOfThisThread->forget(*connection);
-  }
   return MHD_YES;
 }
 
 void HttpServer::onCompleted(void* self, MHD_Connection* connection, void** exchange,
                              MHD_RequestTerminationCode) {
   static_cast<HttpServer*>(self)->arriving_.requestEnded(*connection);
-  if (watchOfThisThread != nullptr) watchOfThisThread->forget(*connection);
   if (*exchange == nullptr) return;
   delete static_cast<Exchange*>(std::exchange(*exchange, nullptr));
   --static_cast<HttpServer*>(self)->running_;
