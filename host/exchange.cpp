@@ -14,10 +14,6 @@ namespace {
 
 using Status = Response::Status;
 
-// A form is held in memory, so strangers get less room than those who write documents with pasted pictures.
-constexpr std::uint64_t kAnonymousFormBytes = 1 << 20;
-constexpr std::uint64_t kSignedInFormBytes = 16 << 20;
-
 // A page whose answer grows beyond this is large: it takes long to build, and many times its size while it is
 // built. A client has one such page built at a time, so that its large pages take neither the processors nor
 // the memory of others; the next is refused at once, before its work is done.
@@ -177,10 +173,12 @@ bool Exchange::begin(std::string_view method, std::string_view version) {
   session_.emplace(site_.sessions, request_);
   if (method != "POST") return true;
 
-  BodyLimits limits{.formBytes = session_->belongsToAccount() ? kSignedInFormBytes : kAnonymousFormBytes,
-                    .fileBytes = site_.server.settings.uploadLimitBytes()};
+  BodyLimits limits{
+      .formBytes = session_->belongsToAccount() ? Site::kSignedInFormBytes : Site::kAnonymousFormBytes,
+      .fileBytes = site_.server.settings.uploadLimitBytes()};
   if (site_.pages.wantsUpload(request_, *session_)) limits.uploadFolder = site_.server.folders.uploads();
-  body_.emplace(connection_, request_, std::move(limits), memory(), holder());
+  body_.emplace(connection_, request_, std::move(limits), site_.bodyDisk, holder(),
+                site_.server.folders.data);
   return body_->isRefusedAtOnce() ? refuse(*body_->refusal()) : true;
 }
 

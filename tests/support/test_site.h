@@ -91,6 +91,7 @@ class TestSite {
   const HttpServer& http() const { return *http_; }
   const Server& server() const { return site_->server; }
   MemoryBudget& strangersMemory() { return site_->strangersMemory; }
+  BodyDisk& bodyDisk() { return site_->bodyDisk; }
   SessionStore& sessions() { return site_->sessions; }
   std::filesystem::path uploads() const { return server().folders.uploads(); }
 

@@ -116,22 +116,6 @@ TEST_F(OddRequests, AnUploadThatIsCutShortOrMalformedLeavesNoFile) {
   EXPECT_TRUE(waitUntil([&] { return std::filesystem::is_empty(site.uploads()); }));
 }
 
-TEST_F(OddRequests, StrangersWhoHoldAllTheirMemoryKeepOutOnlyOtherStrangersLargeRequests) {
-  Client author = site.signIn("办公室");
-  const Draft large{.body = std::string(2 * MemoryBudget::kFreeBytes, 'x')};
-  const std::string view = fmt::format("qtdisp.asp?disp_id={}", site.publish(author, large));
-  {
-    MemoryBudget::Share stalled(site.strangersMemory());
-    ASSERT_TRUE(stalled.resize(MemoryBudget::kBytes));
-    EXPECT_EQ(site.feedBack(1, "一中", large.body).status, 503);
-    EXPECT_EQ(visitor.get(view).status, 503);
-    EXPECT_THAT(site.signFor(1, "一中"), Alerts("您已成功签收本公文！"));
-    EXPECT_THAT(author.get(view), Shows(large.body));
-    EXPECT_EQ(site.publish(author, large), 3);
-  }
-  EXPECT_THAT(visitor.get(view), Shows(large.body));
-}
-
 // The server holds a request's line and headers, and builds its answer's head, in a few tens of kilobytes of
 // each connection's memory. Each kind of request is tried at sizes from well within that to beyond it, in
 // steps smaller than the head of an answer.

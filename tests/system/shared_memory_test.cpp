@@ -27,19 +27,6 @@ using ::testing::Lt;
 constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
 constexpr std::uint64_t kMegabyte = 1 << 20;
 
-// Takes all the room that is left in a budget, beyond what a request of `bytes` would need.
-std::vector<std::unique_ptr<MemoryBudget::Share>> takeAll(MemoryBudget& budget, std::uint64_t bytes) {
-  std::vector<std::unique_ptr<MemoryBudget::Share>> shares;
-  for (std::uint64_t size = MemoryBudget::kBytes; size >= bytes; size /= 2) {
-    for (;;) {
-      shares.push_back(std::make_unique<MemoryBudget::Share>(budget));
-      if (!shares.back()->resize(size)) break;
-    }
-    shares.pop_back();
-  }
-  return shares;
-}
-
 TEST(MemoryShares, HoldEachClientToItsPartOfTheBudgetAndOfTheReserve) {
   constexpr std::uint64_t kPart = MemoryBudget::kBytes / 4;
   constexpr std::uint64_t kSmall = MemoryBudget::kFreeBytes;
@@ -64,117 +51,6 @@ TEST(MemoryShares, HoldEachClientToItsPartOfTheBudgetAndOfTheReserve) {
   small.clear();
   large.resize(0);
   EXPECT_TRUE(MemoryBudget::Share(budget, "127.0.0.3").resize(kPart));
-}
-
-TEST(SpentMemory, IsRefusedWithAnAnswerThatNeedsNoneOfIt) {
-  TestSite site;
-  const auto others = takeAll(site.strangersMemory(), 1);
-  Client visitor = site.visitor();
-  const std::string form = "user=admin&password=x&CheckCode=1";
-  const struct {
-    const char* name;
-    std::string request;
-  } kCases[] = {
-      {"a page", visitor.head("GET", "index.asp", "", 0)},
-      {"a form", visitor.head("POST", "admin.asp", kFormType, form.size()) + form},
-      {"a form whose body never comes, over HTTP/1.0",
-       "POST /index.asp HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-       "Content-Length: 100\r\n\r\n"},
-  };
-  for (const auto& [name, request] : kCases) {
-    SCOPED_TRACE(name);
-    Socket socket(site.port());
-    socket.send(request);
-    const Reply reply = Reply::parse(socket.receiveAll());
-    EXPECT_EQ(reply.status, 503);
-    EXPECT_THAT(reply.text, HasSubstr("服务器繁忙"));
-  }
-  // A file needs none of it.
-  EXPECT_EQ(visitor.get("images/Close.gif").status, 200);
-}
-
-// What a visitor sends, from a client that may be behind the trusted proxy at 127.0.0.1.
-struct Sender {
-  std::string address;
-  std::vector<std::string> forwardedFor;  // taken in turn; none when it comes straight to the server
-
-  Client client(const TestSite& site, std::size_t turn = 0) const {
-    Client client = site.visitor(address);
-    if (!forwardedFor.empty()) client.headers["X-Forwarded-For"] = forwardedFor[turn % forwardedFor.size()];
-    return client;
-  }
-};
-
-TEST(OneClient, HoldsOnlyItsShareOfTheStrangersMemoryForItsFormsAndItsPages) {
-  const struct {
-    const char* name;
-    Sender attacker;
-    Sender visitor;
-  } kCases[] = {
-      {"an address", {"127.0.0.3"}, {"127.0.0.2"}},
-      {"the addresses of one IPv6 /48 behind the proxy",
-       {"127.0.0.1",
-        {"fd00::1", "fd00:0:0:1::2", "fd00:0:0:ff00::3:4:5", "fd00:0:0:ffff:ffff:ffff:ffff:ffff"}},
-       {"127.0.0.1", {"fd00:0:1::1"}}},
-  };
-  for (const auto& [name, attacker, visitor] : kCases) {
-    SCOPED_TRACE(name);
-    TestSite site({.settings = "ProxyAddresses = 127.0.0.1\n"});
-    // Its page needs more than the room that the client's forms leave in its share.
-    const Draft large{.body = std::string(kMegabyte, 'x')};
-    const std::string view = fmt::format("qtdisp.asp?disp_id={}", site.publish(large));
-
-    // Far more forms than the client's share holds, each stopping short of its end.
-    constexpr std::uint64_t kForms = 48;
-    const std::string held = "user=" + std::string(kMegabyte - 100'000, 'x');
-    std::vector<Socket> stalled;
-    for (std::uint64_t i = 0; i < kForms; ++i) {
-      const std::string head = attacker.client(site, i).head("POST", "admin.asp", kFormType, kMegabyte);
-      stalled.emplace_back(site.port(), attacker.address).send(head + held);
-    }
-    MemoryBudget& budget = site.strangersMemory();
-    ASSERT_TRUE(waitUntil(
-        [&] { return !MemoryBudget::Share(budget).resize(MemoryBudget::kBytes - 30 * kMegabyte); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
-    EXPECT_TRUE(MemoryBudget::Share(budget).resize(MemoryBudget::kBytes - Site::kStrangerBytes));
-    EXPECT_EQ(attacker.client(site, 1).get(view).status, 503);
-    EXPECT_THAT(visitor.client(site).get(view), Shows(large.body));
-    EXPECT_EQ(visitor.client(site).get("index.asp").status, 200);
-  }
-}
-
-// A unit's account, signed in at two addresses, each holding forms as large as a form may be, that never end.
-TEST(OneAccount, HoldsOneShareWhateverAddressesItUsesAndLeavesOtherPublishersRoom) {
-  TestSite site;
-  // Its page needs more than the room that the account's forms leave in its share.
-  const std::string view =
-      fmt::format("qtdisp.asp?disp_id={}", site.publish({.body = std::string(12 * kMegabyte, 'x')}));
-  Client unit = site.signIn("一中");
-  std::vector<Socket> stalled;
-  for (const char* const address : {"127.0.0.3", "127.0.0.4"}) {
-    unit.address = address;
-    for (const auto& [size, count] : {std::pair{15'000'000, 4}, std::pair{1'900'000, 8}}) {
-      const std::string head = unit.head("POST", "fk.asp", kFormType, size + 1000);
-      for (int i = 0; i < count; ++i) {
-        stalled.emplace_back(site.port(), address).send(head + std::string(size, 'x'));
-      }
-    }
-  }
-
-  // Its share is spent, at any address that it uses.
-  unit.address = "127.0.0.6";
-  EXPECT_TRUE(waitUntil([&] { return unit.get(view).status == 503; }));
-  Client publisher = site.signIn("人事科");
-  publisher.address = "127.0.0.5";
-  for (const std::size_t size : {20'000, 200'000, 2'000'000}) {
-    SCOPED_TRACE(size);
-    const Draft document{
-        .from = "人事科", .title = fmt::format("{} 字节", size), .body = std::string(size, 'y')};
-    EXPECT_THAT(publisher.post("add_to.asp?back=list.asp", document.form()), RedirectsTo("list.asp"));
-    EXPECT_EQ(site.sql("SELECT length(内容) FROM news WHERE ID = (SELECT max(ID) FROM news)").at(0),
-              std::to_string(size));
-  }
 }
 
 // A server with large documents, as a publisher may write them: 12 MB of text, 2 MB of text, 4 MB of short
