@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <poll.h>
 
+#include "host/answer_pieces.h"
 #include "host/arriving_requests.h"
 #include "host/charset.h"
 #include "host/client_address.h"
@@ -14,68 +15,25 @@ namespace {
 
 using Status = Response::Status;
 
-// A page whose answer grows beyond this is large: it takes long to build, and many times its size while it is
-// built. A client has one such page built at a time, so that its large pages take neither the processors nor
-// the memory of others; the next is refused at once, before its work is done.
-constexpr std::size_t kLargeAnswerBytes = 1 << 20;
-constexpr int kLargeAnswersAtOnce = 1;
-
 bool hasLeft(MHD_Connection& connection) {
   pollfd socket{.fd = socketOf(connection), .events = POLLRDHUP};
   return ::poll(&socket, 1, 0) == 1 && clientHasLeft(socket);
 }
 
-// Charges a page's answer, as it grows, to the visitor's share of the memory, and stops it when its client
-// has gone. It lives while the page is built.
+// Stops a page that is being built when its client has gone, whenever its answer grows. What the building
+// takes is bounded by the builds at once, not charged here.
 class BuildingRoom final : public AnswerRoom {
  public:
-  BuildingRoom(MHD_Connection& connection, MemoryBudget::Share& memory, ByClient<int>& largeAnswers,
-               const std::string& client)
-      : connection_(connection), memory_(memory), largeAnswers_(largeAnswers), client_(client) {}
-  BuildingRoom(const BuildingRoom&) = delete;
-  BuildingRoom& operator=(const BuildingRoom&) = delete;
-  ~BuildingRoom() override {
-    if (large_) largeAnswers_.change(client_, [](int& building) { --building; });
-  }
+  explicit BuildingRoom(MHD_Connection& connection) : connection_(connection) {}
 
-  void hold(std::size_t bytes) override {
+  void hold(std::size_t) override {
     if (hasLeft(connection_)) throw AnswerStopped{.clientHasGone = true};
-    if (bytes > kLargeAnswerBytes && !large_ && !client_.empty()) {
-      large_ = largeAnswers_.change(
-          client_, [](int& building) { return building < kLargeAnswersAtOnce && ++building > 0; });
-      if (!large_) throw AnswerStopped();
-    }
-    charge(bytes, besides_);
   }
-
-  void holdBesides(std::size_t bytes) override { charge(capacity_, besides_ + bytes); }
-
-  void releaseBesides(std::size_t bytes) noexcept override {
-    besides_ -= bytes;
-    memory_.resize(charged(capacity_, besides_));
-  }
+  void holdBesides(std::size_t) override {}
+  void releaseBesides(std::size_t) noexcept override {}
 
  private:
-  // The body, and the copy of it in the wire's character set or what its building takes besides: the copy is
-  // made once the page has been built, when all else that the building took has been let go.
-  static std::uint64_t charged(std::size_t capacity, std::uint64_t besides) {
-    return capacity + std::max<std::uint64_t>(capacity, besides);
-  }
-  // What it held stays held when there is no room for more, since a step that is refused may let the page go
-  // on without it.
-  void charge(std::size_t capacity, std::uint64_t besides) {
-    if (!memory_.tryResize(charged(capacity, besides))) throw AnswerStopped();
-    capacity_ = capacity;
-    besides_ = besides;
-  }
-
   MHD_Connection& connection_;
-  MemoryBudget::Share& memory_;
-  ByClient<int>& largeAnswers_;
-  const std::string& client_;
-  bool large_ = false;
-  std::size_t capacity_ = 0;
-  std::uint64_t besides_ = 0;
 };
 
 // A header that names the site or where the request comes from is read as one address; sent twice, it
@@ -136,21 +94,13 @@ std::string explanation(Status status, const Request& request) {
   }
 }
 
-// The page's own markup and the shared parts spliced into it, in the wire's form.
-std::string wireBytes(const Response& response) {
-  const std::string_view markup = response.body;
-  std::string bytes;
-  std::size_t from = 0;
-  for (const auto& [at, shared] : response.shared) {
-    bytes += encodePage(markup.substr(from, at - from));
-    bytes += shared->wire(encodePage);
-    from = at;
-  }
-  bytes += encodePage(markup.substr(from));
-  return bytes;
-}
-
 }  // namespace
+
+Exchange::~Exchange() {
+  if (build_ == Build::kHeld || (build_ == Build::kWaiting && !site_.builds.withdraw(builder_, *this))) {
+    site_.builds.end(builder_);
+  }
+}
 
 bool Exchange::proceed(std::string_view method, std::string_view version, std::string_view bytes) {
   if (answered_) return true;
@@ -159,8 +109,42 @@ bool Exchange::proceed(std::string_view method, std::string_view version, std::s
     if (body_) body_->add(bytes);
     return body_ && !body_->isRunaway();
   }
-  if (body_) body_->finish();
-  return body_ && body_->refusal() ? refuse(*body_->refusal()) : answer();
+  if (!std::exchange(bodyRead_, true)) {
+    if (body_) body_->finish();
+    if (body_ && body_->refusal()) return refuse(*body_->refusal());
+  }
+  return build();
+}
+
+bool Exchange::build() {
+  // Woken, it holds its build.
+  if (build_ == Build::kWaiting) build_ = Build::kHeld;
+  if (build_ == Build::kNone) {
+    builder_ = holder();
+    switch (site_.builds.ask(builder_, *this)) {
+      case BuildLimiter::Turn::kNow: build_ = Build::kHeld; break;
+      case BuildLimiter::Turn::kLater:
+        build_ = Build::kWaiting;
+        MHD_suspend_connection(&connection_);
+        if ((waited_.fetch_or(kSuspended) & kWoken) != 0) resume();
+        return true;
+      case BuildLimiter::Turn::kRefused: return refuse(Status::Busy);
+    }
+  }
+  const bool answered = answer();
+  build_ = Build::kNone;
+  site_.builds.end(builder_);
+  return answered;
+}
+
+void Exchange::wake() {
+  if ((waited_.fetch_or(kWoken) & kSuspended) != 0) resume();
+}
+
+void Exchange::resume() {
+  waited_ = 0;
+  MHD_resume_connection(&connection_);
+  rouse_(connection_);
 }
 
 bool Exchange::begin(std::string_view method, std::string_view version) {
@@ -212,16 +196,12 @@ std::string Exchange::holder() const {
   return session_ && session_->belongsToAccount() ? "account " + session_->account() : client_;
 }
 
-MemoryBudget& Exchange::memory() const {
-  return session_ && session_->belongsToAccount() ? site_.accountsMemory : site_.strangersMemory;
-}
-
 bool Exchange::answer() {
+  // A page that its client has left while it waited is not built.
+  if (hasLeft(connection_)) return false;
   Response response;
-  const std::string holder = this->holder();
-  answerMemory_.emplace(memory(), holder);
   try {
-    BuildingRoom room(connection_, *answerMemory_, site_.largeAnswers, holder);
+    BuildingRoom room(connection_);
     response.room = &room;
     const bool found = site_.pages.serve({site_.server, *session_, request_, response}) ||
                        site_.files.serve(request_, response);
@@ -231,7 +211,7 @@ bool Exchange::answer() {
     return !stopped.clientHasGone && refuse(Status::Busy);
   }
   session_->addCookies(response);
-  return send(std::move(response), true);
+  return send(std::move(response));
 }
 
 bool Exchange::refuse(Status status) {
@@ -247,10 +227,10 @@ bool Exchange::refuse(Status status) {
   if (status == Status::MethodNotAllowed) response.addHeader("Allow", "GET, HEAD, POST");
   // What follows a body of no stated length cannot be found, so nothing more is read on the connection.
   if (status == Status::LengthRequired) response.addHeader("Connection", "close");
-  return send(std::move(response), false);
+  return send(std::move(response));
 }
 
-bool Exchange::send(Response response, bool charged) {
+bool Exchange::send(Response response) {
   answered_ = true;
   // A slow reader holds on to nothing but the answer, and finds no draft of a refused upload on the disk.
   body_.reset();
@@ -261,16 +241,13 @@ bool Exchange::send(Response response, bool charged) {
     reply.reset(MHD_create_response_from_fd64(file->status.st_size, file->descriptor.get()));
     if (reply) file->descriptor.release();
   } else {
-    std::string bytes = response.binary ? std::move(response.body) : wireBytes(response);
-    std::string().swap(response.body);
-    if (!charged) {
-      answerMemory_.reset();
-    } else if (!answerMemory_->resize(bytes.capacity())) {
-      return refuse(Status::Busy);
+    try {
+      reply.reset(
+          AnswerPieces::toResponse(std::make_unique<AnswerPieces>(response, site_.server.folders.data)));
+    } catch (const Failure& failure) {
+      site_.server.log.record(EventLog::Cause::kServer, client_,
+                              fmt::format("answer dropped: {}", failure.what()));
     }
-    answerBytes_ = std::move(bytes);
-    reply.reset(
-        MHD_create_response_from_buffer(answerBytes_.size(), answerBytes_.data(), MHD_RESPMEM_PERSISTENT));
   }
   if (!reply) return false;
 
@@ -280,14 +257,7 @@ bool Exchange::send(Response response, bool charged) {
   for (const auto& [name, value] : response.headers()) {
     MHD_add_response_header(reply.get(), name.c_str(), value.c_str());
   }
-  if (MHD_queue_response(&connection_, static_cast<unsigned>(response.status), reply.get()) != MHD_YES) {
-    return false;
-  }
-  // A reader that stalls may lose its answer to a newcomer.
-  if (answerMemory_) {
-    answerMemory_->waitOnClient(socketOf(connection_));
-  }
-  return true;
+  return MHD_queue_response(&connection_, static_cast<unsigned>(response.status), reply.get()) == MHD_YES;
 }
 
 }  // namespace vardello

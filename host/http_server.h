@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/arriving_requests.h"
+#include "host/exchange.h"
 #include "host/listener.h"
 #include "host/site.h"
 
@@ -56,7 +57,9 @@ class HttpServer {
                                const char* version, const char* bytes, std::size_t* size, void** exchange);
   static void onCompleted(void* self, MHD_Connection* connection, void** exchange,
                           MHD_RequestTerminationCode);
-  void serve(MHD_Daemon& daemon) const;
+  // One thread also gives back to the system the memory that a load has left.
+  // `rouser` is the daemon's from `rousers_`.
+  void serve(MHD_Daemon& daemon, int rouser, bool givesMemoryBack) const;
   void stop();  // ends the threads, then their daemons
 
   Site& site_;
@@ -66,6 +69,9 @@ class HttpServer {
   ArrivingRequests arriving_;
   std::vector<MHD_Daemon*> daemons_;
   FileDescriptor halt_;  // readable once the threads are to end
+  // One for each daemon, in the same order, readable when a connection of it has been resumed.
+  std::vector<FileDescriptor> rousers_;
+  const Exchange::Rouse rouse_;
   std::vector<std::jthread> threads_;
 };
 

@@ -131,7 +131,8 @@ TEST_F(Http, RefusesOversizedAndMalformedRequestsAndServesTheNext) {
         fmt::format(
             "POST /admin.asp HTTP/1.1\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n{}0\r\n\r\n",
             fmt::join(std::vector(11, chunk), ""))}) {
-    EXPECT_THAT(sendRaw(request).status, ::testing::AnyOf(0, 400, 411, 413, 414, 431)) << request.substr(0, 40);
+    EXPECT_THAT(sendRaw(request).status, ::testing::AnyOf(0, 400, 411, 413, 414, 431))
+        << request.substr(0, 40);
   }
   EXPECT_EQ(site.visitor().get("admin.asp").status, 200);
 }

@@ -27,32 +27,6 @@ using ::testing::Lt;
 constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
 constexpr std::uint64_t kMegabyte = 1 << 20;
 
-TEST(MemoryShares, HoldEachClientToItsPartOfTheBudgetAndOfTheReserve) {
-  constexpr std::uint64_t kPart = MemoryBudget::kBytes / 4;
-  constexpr std::uint64_t kSmall = MemoryBudget::kFreeBytes;
-  MemoryBudget budget(kPart);
-  MemoryBudget::Share large(budget, "127.0.0.3");
-  ASSERT_TRUE(large.resize(kPart));
-  EXPECT_FALSE(MemoryBudget::Share(budget, "127.0.0.3").resize(kSmall + 1));
-
-  // Small requests may go on in the reserve, but only so far.
-  std::vector<std::unique_ptr<MemoryBudget::Share>> small;
-  for (;;) {
-    small.push_back(std::make_unique<MemoryBudget::Share>(budget, "127.0.0.3"));
-    if (!small.back()->resize(kSmall)) break;
-  }
-  EXPECT_EQ(small.size() - 1, MemoryBudget::kClientReserveBytes / kSmall);
-  EXPECT_TRUE(MemoryBudget::Share(budget, "127.0.0.2").resize(kPart));
-  EXPECT_TRUE(MemoryBudget::Share(budget, "127.0.0.2").resize(kSmall));
-
-  // A share that shrinks always keeps what it still needs, and what it gives back is there for its client.
-  EXPECT_TRUE(large.resize(kPart / 2));
-  EXPECT_TRUE(MemoryBudget::Share(budget, "127.0.0.3").resize(kPart / 2));
-  small.clear();
-  large.resize(0);
-  EXPECT_TRUE(MemoryBudget::Share(budget, "127.0.0.3").resize(kPart));
-}
-
 // A server with large documents, as a publisher may write them: 12 MB of text, 2 MB of text, 4 MB of short
 // paragraphs, which take the longest to filter, and 12 MB of small elements, whose tree is many times that;
 // and twenty units' accounts besides the administrator's.
@@ -136,33 +110,38 @@ TEST_F(LargeDocuments, AreNotBuiltForClientsThatHaveGone) {
   EXPECT_EQ(server().visitor("127.0.0.3").get(kLargest).status, 200);
 }
 
-TEST_F(LargeDocuments, AreBuiltForOneClientOneAtATimeAndForOthersBesides) {
-  std::optional<Reply> first;
-  std::atomic<bool> built = false;
-  std::jthread firstRequest([&] {
-    first = server().visitor("127.0.0.3").get(kSlow);
-    built = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // till it has begun
-
-  // While it is being built, the next is refused at once, though the client's memory would hold both.
-  int refused = 0;
-  while (!built) refused += server().visitor("127.0.0.3").get(kLarge).status == 503;
-  EXPECT_GT(refused, 0);
-  const Reply other = server().visitor("127.0.0.4").get(kLarge);
-  EXPECT_EQ(other.status, 200);
-  EXPECT_GT(other.bytes.size(), 3 * kMegabyte / 2);
-
-  firstRequest.join();
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->status, 200);
-  EXPECT_EQ(server().visitor("127.0.0.3").get(kLarge).status, 200);
+// While all of one client's builds are held, by the test itself, its next page waits for one of them, and
+// other clients' pages are built meanwhile; the waiting page is built once a build is let go.
+TEST(Builds, OfOneClientAtOnceAreBoundedAndLeaveOthersTheirs) {
+  TestSite site;
+  struct Held final : BuildLimiter::Waiter {
+    void wake() override {}
+  } held;
+  for (int i = 0; i < Site::kBuildsOfOneHolder; ++i) {
+    ASSERT_EQ(site.builds().ask("127.0.0.3", held), BuildLimiter::Turn::kNow);
+  }
+  std::optional<Reply> waiting;
+  std::jthread waiter([&] { waiting = site.visitor("127.0.0.3").get("index.asp"); });
+  ASSERT_TRUE(waitUntil([&] { return site.builds().waiting() == 1; }));
+  EXPECT_EQ(site.visitor("127.0.0.4").get("index.asp").status, 200);
+  EXPECT_FALSE(waiting);
+  EXPECT_EQ(site.builds().waiting(), 1);
+  site.builds().end("127.0.0.3");
+  waiter.join();
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->status, 200);
+  for (int i = 1; i < Site::kBuildsOfOneHolder; ++i) site.builds().end("127.0.0.3");
 }
 
-TEST_F(LargeDocuments, OfManySmallElementsReadByManyAtOnceTakeNoMoreThanTheBudgetsAllow) {
+TEST_F(LargeDocuments, OfManySmallElementsReadByManyAtOnceTakeNoMoreThanTheBuildsAtOnceAllow) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's own memory would be counted";
 #endif
+  // What one build of it takes, measured here, so that the bound is the code's own and not this machine's.
+  const std::size_t idle = peakMegabytes(server().id());
+  ASSERT_EQ(server().visitor("127.0.2.1").get(kIntricate).status, 200);
+  const std::size_t oneBuild = peakMegabytes(server().id()) - idle;
+
   // Twenty readers who have not signed in and twenty units who have, each at an address of its own.
   std::vector<Client> readers;
   readers.reserve(std::size_t{2} * kUnits);
@@ -175,10 +154,8 @@ TEST_F(LargeDocuments, OfManySmallElementsReadByManyAtOnceTakeNoMoreThanTheBudge
     readers.push_back(unit);
   }
   const auto statuses = atOnce(2 * kUnits, [&](int i) { return readers[i].get(kIntricate).status; });
-  // Without its tree charged, the server took three times as much.
-  EXPECT_LT(peakMegabytes(server().id()), 300);
-  EXPECT_THAT(statuses, Each(AnyOf(200, 503)));
-  EXPECT_THAT(statuses, Contains(200));
+  EXPECT_THAT(statuses, Each(200));
+  EXPECT_LE(peakMegabytes(server().id()), idle + Site::kBuildsAtOnce * oneBuild);
   EXPECT_EQ(server().visitor("127.0.0.2").get("index.asp").status, 200);
 }
 
