@@ -73,7 +73,8 @@ MHD_Response* AnswerPieces::toResponse(std::unique_ptr<AnswerPieces> pieces) {
   const auto release = [](void* self) { delete static_cast<AnswerPieces*>(self); };
   MHD_Response* const response =
       MHD_create_response_from_callback(pieces->size(), kBlockBytes, read, pieces.get(), release);
-  if (response != nullptr) pieces.release();
+  // The answer owns them now, and frees them with `release`.
+  if (response != nullptr) static_cast<void>(pieces.release());
   return response;
 }
 

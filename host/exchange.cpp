@@ -109,10 +109,7 @@ bool Exchange::proceed(std::string_view method, std::string_view version, std::s
     if (body_) body_->add(bytes);
     return body_ && !body_->isRunaway();
   }
-  if (!std::exchange(bodyRead_, true)) {
-    if (body_) body_->finish();
-    if (body_ && body_->refusal()) return refuse(*body_->refusal());
-  }
+  if (body_ && body_->refusal()) return refuse(*body_->refusal());
   return build();
 }
 
@@ -131,7 +128,9 @@ bool Exchange::build() {
       case BuildLimiter::Turn::kRefused: return refuse(Status::Busy);
     }
   }
-  const bool answered = answer();
+  // Reading the form back from where it waited is work too.
+  if (body_) body_->finish();
+  const bool answered = body_ && body_->refusal() ? refuse(*body_->refusal()) : answer();
   build_ = Build::kNone;
   site_.builds.end(builder_);
   return answered;

@@ -37,8 +37,8 @@ class Exchange final : public BuildLimiter::Waiter {
   // Whose share of the disk and of the builds the request takes: the client's, or an account's whatever
   // addresses it uses, so that signing in from many does not multiply its share.
   std::string holder() const;
-  // Once the body is whole: answers when a build is free, or else waits for one with the connection
-  // suspended.
+  // Once the body is whole: reads it and answers when a build is free, or else waits for one with the
+  // connection suspended.
   bool build();
   void wake() override;
   void resume();
@@ -55,7 +55,6 @@ class Exchange final : public BuildLimiter::Waiter {
   std::string client_;  // as `clientOf` names it; none for a trusted proxy
   std::optional<VisitorSession> session_;
   std::optional<RequestBody> body_;
-  bool bodyRead_ = false;
   enum class Build { kNone, kWaiting, kHeld } build_ = Build::kNone;
   std::string builder_;  // the holder that `build_` is asked for
   // Whichever of the two comes second resumes the connection: its suspension, or its turn.

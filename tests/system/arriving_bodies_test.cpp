@@ -30,9 +30,10 @@ TEST(StalledForms, ClaimTheDiskThatTheyAnnounceAndGiveItBackWhenTheirClientsGo) 
       {"a form that announces more than it may send", kFormType, "user=x", 5 * kMegabyte, 0},
       {"a form that fits in memory", kFormType, "user=x", RequestBody::kBufferBytes, 0},
   };
-  for (const auto& [name, type, held, announced, claimed] : kCases) {
-    SCOPED_TRACE(name);
-    const std::string request = site.visitor().head("POST", "admin.asp", type, announced) + held;
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    const std::uint64_t claimed = row.claimed;
+    const std::string request = site.visitor().head("POST", "admin.asp", row.type, row.announced) + row.held;
     {
       std::vector<Socket> stalled;
       for (std::uint64_t i = 0; i < kForms; ++i) stalled.emplace_back(site.port()).send(request);

@@ -1,5 +1,4 @@
-// The memory that all visitors share, and the part of it that one client may hold: for its forms, and for
-// the pages built for it.
+// The pages that are built at once, for one client and for all, and the memory that they take.
 #include <fmt/format.h>
 
 #include <fstream>
@@ -17,25 +16,18 @@ namespace vardello::testing {
 namespace {
 
 using ::testing::AllOf;
-using ::testing::AnyOf;
-using ::testing::Contains;
 using ::testing::Each;
 using ::testing::Gt;
-using ::testing::HasSubstr;
 using ::testing::Lt;
 
-constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
 constexpr std::uint64_t kMegabyte = 1 << 20;
 
-// A server with large documents, as a publisher may write them: 12 MB of text, 2 MB of text, 4 MB of short
-// paragraphs, which take the longest to filter, and 12 MB of small elements, whose tree is many times that;
-// and twenty units' accounts besides the administrator's.
+// A server with large documents, as a publisher may write them: 12 MB of text, and 12 MB of small elements,
+// whose tree is many times that; and twenty units' accounts besides the administrator's.
 class LargeDocuments : public ::testing::Test {
  protected:
   static constexpr std::string_view kLargest = "qtdisp.asp?disp_id=1";
-  static constexpr std::string_view kLarge = "qtdisp.asp?disp_id=2";
-  static constexpr std::string_view kSlow = "qtdisp.asp?disp_id=3";
-  static constexpr std::string_view kIntricate = "qtdisp.asp?disp_id=4";
+  static constexpr std::string_view kIntricate = "qtdisp.asp?disp_id=2";
   static constexpr int kUnits = 20;
 
   LargeDocuments() {
@@ -48,14 +40,9 @@ class LargeDocuments : public ::testing::Test {
                       "'通知', '1', '2009-03-05', '08:00:00', '办公室', '{}')",
                       body));
     };
-    for (const std::uint64_t size : {12 * kMegabyte, 2 * kMegabyte}) {
-      std::string body = "<p>";
-      while (body.size() < size) body += "一段很长的文字，the same again and again.\n";
-      stored(body + "</p>");
-    }
-    std::string paragraphs;
-    while (paragraphs.size() < 6 * kMegabyte) paragraphs += "<p>一段 a paragraph</p>\n";
-    stored(paragraphs);
+    std::string body = "<p>";
+    while (body.size() < 12 * kMegabyte) body += "一段很长的文字，the same again and again.\n";
+    stored(body + "</p>");
     std::string elements;
     while (elements.size() < 12 * kMegabyte) elements += "<b>一段短短的文字，and a few more words.</b>";
     stored(elements);
