@@ -148,5 +148,38 @@ TEST(OneAccount, HoldsOneShareOfTheDiskWhateverAddressesItUsesAndLeavesOtherPubl
             std::to_string(document.body.size()));
 }
 
+// Sixteen signed-in units, each at an address of its own holding ten stalled forms of 800 kB, while a
+// publisher sends a document of 10 MB over a line of 2 MB a second.
+TEST(SignedInHolders, OfStalledFormsLeaveAPublishersSlowFormItsWay) {
+  TestSite site;
+  std::vector<Socket> stalled;
+  for (int i = 0; i < 16; ++i) {
+    const std::string unit = fmt::format("单位{}", i);
+    site.addAccount(unit);
+    Client holder = site.signIn(unit);
+    holder.address = fmt::format("127.0.1.{}", i + 1);
+    const std::string head = holder.head("POST", "fk.asp", kFormType, 800'000);
+    for (int form = 0; form < 10; ++form) {
+      stalled.emplace_back(site.port(), holder.address).send(head + "a=" + std::string(700'000, 'x'));
+    }
+  }
+  ASSERT_TRUE(waitUntil([&] { return site.bodyDisk().claimed() == 160 * 800'000; }));
+
+  Client publisher = site.signIn("人事科");
+  publisher.address = "127.0.0.5";
+  const Draft document{.from = "人事科", .title = "大", .body = std::string(10 * kMegabyte, 'y')};
+  const std::string form = encodedFields(document.form());
+  Socket sending(site.port(), publisher.address);
+  sending.send(publisher.head("POST", "add_to.asp?back=list.asp", kFormType, form.size()));
+  constexpr std::size_t kPerTenth = 200'000;
+  for (std::size_t at = 0; at < form.size(); at += kPerTenth) {
+    sending.send(std::string_view(form).substr(at, kPerTenth));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_THAT(Reply::parse(sending.receiveAll()), RedirectsTo("list.asp"));
+  EXPECT_EQ(site.sql("SELECT length(内容) FROM news WHERE ID = (SELECT max(ID) FROM news)").at(0),
+            std::to_string(document.body.size()));
+}
+
 }  // namespace
 }  // namespace vardello::testing
