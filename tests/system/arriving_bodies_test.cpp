@@ -163,7 +163,7 @@ TEST(SignedInHolders, OfStalledFormsLeaveAPublishersSlowFormItsWay) {
       stalled.emplace_back(site.port(), holder.address).send(head + "a=" + std::string(700'000, 'x'));
     }
   }
-  ASSERT_TRUE(waitUntil([&] { return site.bodyDisk().claimed() == 160 * 800'000; }));
+  ASSERT_TRUE(waitUntil([&] { return site.bodyDisk().claimed() == std::uint64_t{160} * 800'000; }));
 
   Client publisher = site.signIn("人事科");
   publisher.address = "127.0.0.5";
