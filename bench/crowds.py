@@ -120,9 +120,13 @@ def measure_memory(_small, large):
         Client(server.port, PUBLISHER.name).publish(TITLE, LARGE_BODY)
         document = large.value("SELECT max(ID) FROM news")
         path = f"qtdisp.asp?disp_id={document}"
+        # Each at an address of its own, as units are.
+        def read(index):
+            reader = Client(server.port, source=f"127.0.1.{1 + index}")
+            return len(reader.get(path, ["the same again", "</html>"]))
+
         with ThreadPoolExecutor(LARGE_READERS) as pool:
-            sizes = list(pool.map(lambda _: len(Client(server.port).get(path, ["the same again", "</html>"])),
-                                  range(LARGE_READERS)))
+            sizes = list(pool.map(read, range(LARGE_READERS)))
         megabytes = server.peak_megabytes()
     yield table.memory(
         f"a 12 MB document opened by {LARGE_READERS} readers at once",

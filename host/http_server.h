@@ -29,8 +29,9 @@ struct ClientPatience {
 // Each thread has a daemon of its own, whose sockets it waits for itself: libmicrohttpd's own threads, having
 // read a full batch of a daemon's events, wait again with the whole timeout before they serve the batch, so
 // when just a batch's worth of requests come together, they wait for the next event on that thread, up to
-// the minute of silence. Asked only to serve what is ready, a daemon never waits; nor is a thread kept busy
-// by a connection that its daemon can get no further with (see StuckRequests).
+// the minute of silence. Asked only to serve what is ready, a daemon never waits. Nor does a request that
+// waits for a build (see BuildLimiter) hold its thread: its connection is suspended, and the thread is roused
+// when its turn comes.
 class HttpServer {
  public:
   HttpServer(Site& site, Listener listener, ClientPatience patience = {});
