@@ -18,8 +18,10 @@ def require_page(path, answer, texts):
 
 
 class Client:
-    def __init__(self, port, account=None):
-        self._connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60, blocksize=1 << 16)
+    def __init__(self, port, account=None, source="127.0.0.1"):
+        self._connection = http.client.HTTPConnection(
+            "127.0.0.1", port, timeout=60, blocksize=1 << 16, source_address=(source, 0)
+        )
         # A change is made only for a request that names one of the site's pages, and asks for a page.
         self._referrer = f"http://127.0.0.1:{port}/index.asp"
         self._cookies = {}

@@ -22,6 +22,9 @@ CROWD_SECONDS = 15
 SIGNERS = 10
 # Units each have an address of their own, and the server holds each address to a share of its connections.
 ADDRESSES = 8
+LARGE_READERS = 100
+# 12 MB as it is stored, and within the largest form as it is sent.
+LARGE_BODY = "<p>" + "一段文字 the same again and again and again\n" * (12_000_000 // 48) + "</p>"
 
 
 def open_sockets(server):
@@ -112,3 +115,22 @@ def measure_memory(_small, large):
             raise BenchError("the download differs from the upload")
         megabytes = server.peak_megabytes()
     yield table.memory("a 50 MB upload and its download", "the same bytes came back", megabytes, 80)
+
+    with large.serve() as server:
+        Client(server.port, PUBLISHER.name).publish(TITLE, LARGE_BODY)
+        document = large.value("SELECT max(ID) FROM news")
+        path = f"qtdisp.asp?disp_id={document}"
+        # Each at an address of its own, as units are.
+        def read(index):
+            reader = Client(server.port, source=f"127.0.1.{1 + index}")
+            return len(reader.get(path, ["the same again", "</html>"]))
+
+        with ThreadPoolExecutor(LARGE_READERS) as pool:
+            sizes = list(pool.map(read, range(LARGE_READERS)))
+        megabytes = server.peak_megabytes()
+    yield table.memory(
+        f"a 12 MB document opened by {LARGE_READERS} readers at once",
+        f"{len(sizes)} served whole, {min(sizes) / 1e6:.1f} MB each",
+        megabytes,
+        200,
+    )

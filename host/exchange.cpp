@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <poll.h>
 
+#include "host/answer_pieces.h"
 #include "host/arriving_requests.h"
 #include "host/charset.h"
 #include "host/client_address.h"
@@ -14,16 +15,7 @@ namespace {
 
 using Status = Response::Status;
 
-// A form is held in memory, so strangers get less room than those who write documents with pasted pictures.
-constexpr std::uint64_t kAnonymousFormBytes = 1 << 20;
-constexpr std::uint64_t kSignedInFormBytes = 16 << 20;
-
-// A page whose answer grows beyond this is large: it takes long to build, and many times its size while it is
-// built. A client has one such page built at a time, so that its large pages take neither the processors nor
-// the memory of others; the next is refused at once, before its work is done.
-constexpr std::size_t kLargeAnswerBytes = 1 << 20;
-constexpr int kLargeAnswersAtOnce = 1;
-
+// A GET or HEAD may carry a body that no page reads: so much of it is read and passed over.
 constexpr std::uint64_t kMostPassedOverBytes = 64 << 10;
 
 bool hasLeft(MHD_Connection& connection) {
@@ -31,57 +23,20 @@ bool hasLeft(MHD_Connection& connection) {
   return ::poll(&socket, 1, 0) == 1 && clientHasLeft(socket);
 }
 
-// Charges a page's answer, as it grows, to the visitor's share of the memory, and stops it when its client
-// has gone. It lives while the page is built.
+// Stops a page that is being built when its client has gone, whenever its answer grows. What the building
+// takes is bounded by the builds at once, not charged here.
 class BuildingRoom final : public AnswerRoom {
  public:
-  BuildingRoom(MHD_Connection& connection, MemoryBudget::Share& memory, ByClient<int>& largeAnswers,
-               const std::string& client)
-      : connection_(connection), memory_(memory), largeAnswers_(largeAnswers), client_(client) {}
-  BuildingRoom(const BuildingRoom&) = delete;
-  BuildingRoom& operator=(const BuildingRoom&) = delete;
-  ~BuildingRoom() override {
-    if (large_) largeAnswers_.change(client_, [](int& building) { --building; });
-  }
+  explicit BuildingRoom(MHD_Connection& connection) : connection_(connection) {}
 
-  void hold(std::size_t bytes) override {
+  void hold(std::size_t) override {
     if (hasLeft(connection_)) throw AnswerStopped{.clientHasGone = true};
-    if (bytes > kLargeAnswerBytes && !large_ && !client_.empty()) {
-      large_ = largeAnswers_.change(
-          client_, [](int& building) { return building < kLargeAnswersAtOnce && ++building > 0; });
-      if (!large_) throw AnswerStopped();
-    }
-    charge(bytes, besides_);
   }
-
-  void holdBesides(std::size_t bytes) override { charge(capacity_, besides_ + bytes); }
-
-  void releaseBesides(std::size_t bytes) noexcept override {
-    besides_ -= bytes;
-    memory_.resize(charged(capacity_, besides_));
-  }
+  void holdBesides(std::size_t) override {}
+  void releaseBesides(std::size_t) noexcept override {}
 
  private:
-  // The body, and the copy of it in the wire's character set or what its building takes besides: the copy is
-  // made once the page has been built, when all else that the building took has been let go.
-  static std::uint64_t charged(std::size_t capacity, std::uint64_t besides) {
-    return capacity + std::max<std::uint64_t>(capacity, besides);
-  }
-  // What it held stays held when there is no room for more, since a step that is refused may let the page go
-  // on without it.
-  void charge(std::size_t capacity, std::uint64_t besides) {
-    if (!memory_.tryResize(charged(capacity, besides))) throw AnswerStopped();
-    capacity_ = capacity;
-    besides_ = besides;
-  }
-
   MHD_Connection& connection_;
-  MemoryBudget::Share& memory_;
-  ByClient<int>& largeAnswers_;
-  const std::string& client_;
-  bool large_ = false;
-  std::size_t capacity_ = 0;
-  std::uint64_t besides_ = 0;
 };
 
 // A header that names the site or where the request comes from is read as one address; sent twice, it
@@ -96,9 +51,14 @@ bool namesOneSite(const Request& request, std::string_view version) {
 // A proxy that found the body's end elsewhere would pass on a request hidden in it, with a forged address.
 bool hasClearLength(const Request& request) {
   const auto lengths = request.headers.all("Content-Length").size();
-  const auto coding = request.headers.find("Transfer-Encoding");
-  return coding ? lengths == 0 && equalIgnoringCase(*coding, "chunked") : lengths <= 1;
+  return request.headers.find("Transfer-Encoding") ? lengths == 0 : lengths <= 1;
 }
+
+// A body of no stated length is refused before any of it is read: no browser sends one, nor does the front
+// that the operating guide sets up, which sends every body with its length. Read, its chunks' lines would
+// sit in the connection's memory, where a line that fills it leaves the library neither reading on nor
+// closing, while it counts the connection as ready.
+bool statesItsLength(const Request& request) { return !request.headers.find("Transfer-Encoding"); }
 
 // In the colours and type of the site's message boxes, which need its style sheet. Tindrel's window shows
 // 273 pixels of its browser's width, and a narrow browser gets the box in that width.
@@ -126,6 +86,7 @@ std::string explanation(Status status, const Request& request) {
   switch (status) {
     case Status::NotFound: return "找不到该页面。";
     case Status::TooLarge: return "提交的内容过大。";
+    case Status::LengthRequired: return "提交的内容须注明长度。";
     case Status::Busy: return "服务器繁忙，请稍后再试。";
     case Status::MisdirectedRequest:
       return fmt::format(
@@ -134,20 +95,6 @@ std::string explanation(Status status, const Request& request) {
           shownName(request));
     default: return "无法处理该请求。";
   }
-}
-
-// The page's own markup and the shared parts spliced into it, in the wire's form.
-std::string wireBytes(const Response& response) {
-  const std::string_view markup = response.body;
-  std::string bytes;
-  std::size_t from = 0;
-  for (const auto& [at, shared] : response.shared) {
-    bytes += encodePage(markup.substr(from, at - from));
-    bytes += shared->wire(encodePage);
-    from = at;
-  }
-  bytes += encodePage(markup.substr(from));
-  return bytes;
 }
 
 // A GET or HEAD has no use for a body, but a client may send one all the same, and read no answer before it
@@ -162,6 +109,12 @@ bool announcesLargeBody(const Request& request) {
 
 }  // namespace
 
+Exchange::~Exchange() {
+  if (build_ == Build::kHeld || (build_ == Build::kWaiting && !site_.builds.withdraw(builder_, *this))) {
+    site_.builds.end(builder_);
+  }
+}
+
 bool Exchange::proceed(std::string_view method, std::string_view version, std::string_view bytes) {
   if (answered_) return true;
   if (!session_) return begin(method, version);
@@ -170,8 +123,41 @@ bool Exchange::proceed(std::string_view method, std::string_view version, std::s
     body_->add(bytes);
     return !body_->isRunaway();
   }
+  if (body_ && body_->refusal()) return refuse(*body_->refusal());
+  return build();
+}
+
+bool Exchange::build() {
+  // Woken, it holds its build.
+  if (build_ == Build::kWaiting) build_ = Build::kHeld;
+  if (build_ == Build::kNone) {
+    builder_ = holder();
+    switch (site_.builds.ask(builder_, *this)) {
+      case BuildLimiter::Turn::kNow: build_ = Build::kHeld; break;
+      case BuildLimiter::Turn::kLater:
+        build_ = Build::kWaiting;
+        MHD_suspend_connection(&connection_);
+        if ((waited_.fetch_or(kSuspended) & kWoken) != 0) resume();
+        return true;
+      case BuildLimiter::Turn::kRefused: return refuse(Status::Busy);
+    }
+  }
+  // Reading the form back from where it waited is work too.
   if (body_) body_->finish();
-  return body_ && body_->refusal() ? refuse(*body_->refusal()) : answer();
+  const bool answered = body_ && body_->refusal() ? refuse(*body_->refusal()) : answer();
+  build_ = Build::kNone;
+  site_.builds.end(builder_);
+  return answered;
+}
+
+void Exchange::wake() {
+  if ((waited_.fetch_or(kWoken) & kSuspended) != 0) resume();
+}
+
+void Exchange::resume() {
+  waited_ = 0;
+  MHD_resume_connection(&connection_);
+  rouse_(connection_);
 }
 
 bool Exchange::begin(std::string_view method, std::string_view version) {
@@ -179,14 +165,17 @@ bool Exchange::begin(std::string_view method, std::string_view version) {
   if (!readTarget()) return refuse(Status::BadRequest);
   readHeaders();
   if (!namesOneSite(request_, version) || !hasClearLength(request_)) return refuse(Status::BadRequest);
+  if (!statesItsLength(request_)) return refuse(Status::LengthRequired);
   if (!answersTo(request_.origin, site_.server.settings.HostNames)) return refuse(Status::MisdirectedRequest);
   session_.emplace(site_.sessions, request_);
   if (method != "POST") return !announcesLargeBody(request_) || refuse(Status::BadRequest);
 
-  BodyLimits limits{.formBytes = session_->belongsToAccount() ? kSignedInFormBytes : kAnonymousFormBytes,
-                    .fileBytes = site_.server.settings.uploadLimitBytes()};
+  BodyLimits limits{
+      .formBytes = session_->belongsToAccount() ? Site::kSignedInFormBytes : Site::kAnonymousFormBytes,
+      .fileBytes = site_.server.settings.uploadLimitBytes()};
   if (site_.pages.wantsUpload(request_, *session_)) limits.uploadFolder = site_.server.folders.uploads();
-  body_.emplace(connection_, request_, std::move(limits), memory(), holder());
+  body_.emplace(connection_, request_, std::move(limits), site_.bodyDisk, holder(),
+                site_.server.folders.data);
   return body_->isRefusedAtOnce() ? refuse(*body_->refusal()) : true;
 }
 
@@ -225,16 +214,12 @@ std::string Exchange::holder() const {
   return session_ && session_->belongsToAccount() ? "account " + session_->account() : client_;
 }
 
-MemoryBudget& Exchange::memory() const {
-  return session_ && session_->belongsToAccount() ? site_.accountsMemory : site_.strangersMemory;
-}
-
 bool Exchange::answer() {
+  // A page that its client has left while it waited is not built.
+  if (hasLeft(connection_)) return false;
   Response response;
-  const std::string holder = this->holder();
-  answerMemory_.emplace(memory(), holder);
   try {
-    BuildingRoom room(connection_, *answerMemory_, site_.largeAnswers, holder);
+    BuildingRoom room(connection_);
     response.room = &room;
     const bool found = site_.pages.serve({site_.server, *session_, request_, response}) ||
                        site_.files.serve(request_, response);
@@ -244,7 +229,7 @@ bool Exchange::answer() {
     return !stopped.clientHasGone && refuse(Status::Busy);
   }
   session_->addCookies(response);
-  return send(std::move(response), true);
+  return send(std::move(response));
 }
 
 bool Exchange::refuse(Status status) {
@@ -258,10 +243,12 @@ bool Exchange::refuse(Status status) {
                         explanation(status, request_))
           : fmt::format(kRefusalPage, explanation(status, request_));
   if (status == Status::MethodNotAllowed) response.addHeader("Allow", "GET, HEAD, POST");
-  return send(std::move(response), false);
+  // What follows a body of no stated length cannot be found, so nothing more is read on the connection.
+  if (status == Status::LengthRequired) response.addHeader("Connection", "close");
+  return send(std::move(response));
 }
 
-bool Exchange::send(Response response, bool charged) {
+bool Exchange::send(Response response) {
   answered_ = true;
   // A slow reader holds on to nothing but the answer, and finds no draft of a refused upload on the disk.
   body_.reset();
@@ -272,16 +259,13 @@ bool Exchange::send(Response response, bool charged) {
     reply.reset(MHD_create_response_from_fd64(file->status.st_size, file->descriptor.get()));
     if (reply) file->descriptor.release();
   } else {
-    std::string bytes = response.binary ? std::move(response.body) : wireBytes(response);
-    std::string().swap(response.body);
-    if (!charged) {
-      answerMemory_.reset();
-    } else if (!answerMemory_->resize(bytes.capacity())) {
-      return refuse(Status::Busy);
+    try {
+      reply.reset(
+          AnswerPieces::toResponse(std::make_unique<AnswerPieces>(response, site_.server.folders.data)));
+    } catch (const Failure& failure) {
+      site_.server.log.record(EventLog::Cause::kServer, client_,
+                              fmt::format("answer dropped: {}", failure.what()));
     }
-    answerBytes_ = std::move(bytes);
-    reply.reset(
-        MHD_create_response_from_buffer(answerBytes_.size(), answerBytes_.data(), MHD_RESPMEM_PERSISTENT));
   }
   if (!reply) return false;
 
@@ -291,14 +275,7 @@ bool Exchange::send(Response response, bool charged) {
   for (const auto& [name, value] : response.headers()) {
     MHD_add_response_header(reply.get(), name.c_str(), value.c_str());
   }
-  if (MHD_queue_response(&connection_, static_cast<unsigned>(response.status), reply.get()) != MHD_YES) {
-    return false;
-  }
-  // A reader that stalls may lose its answer to a newcomer.
-  if (answerMemory_) {
-    answerMemory_->waitOnClient(socketOf(connection_));
-  }
-  return true;
+  return MHD_queue_response(&connection_, static_cast<unsigned>(response.status), reply.get()) == MHD_YES;
 }
 
 }  // namespace vardello

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -20,7 +21,6 @@
 #include "host/client_address.h"
 #include "host/exchange.h"
 #include "host/processors.h"
-#include "host/stuck_requests.h"
 
 namespace vardello {
 namespace {
@@ -58,22 +58,23 @@ bool leavesRoomToAnswer(MHD_Connection& connection) {
 // Sent past the daemon, since there is no memory left to build an answer in; the daemon then closes the
 // connection.
 MHD_Result answerWithoutRoom(MHD_Connection& connection) {
-  answerPastTheDaemon(
-      socketOf(connection),
-      "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  constexpr std::string_view kAnswer =
+      "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  ::send(socketOf(connection), kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   return MHD_NO;
 }
 
-// A daemon that asks to run again at once this many times in a row with no new event on its sockets, while
-// a request that may be stuck stands still, may be held busy by it; it is then let wait for an event, a
-// millisecond and then longer, until the request is ended or gets on. A large file that a fast client
-// reads makes it ask so too, and goes on meanwhile at a run each wait.
-constexpr int kRunsAtOnce = 4;
+// The allocator keeps what work has let go, for work to come. Once builds have run and none is running, one
+// thread gives it back to the system, having looked at most this many milliseconds after the last build. It
+// waits between looks as it would otherwise, so no thread runs for it while the server is idle.
+constexpr int kMemoryLook = 10'000;
 
-int millisecondsToWaitWhenHeld(int runsAtOnce) { return 1 << std::min(runsAtOnce - kRunsAtOnce, 4); }
-
-// The watch of the thread that is running a daemon, for the daemon's callbacks; none on any other thread.
-thread_local StuckRequests* watchOfThisThread = nullptr;
+std::uint64_t giveMemoryBack(const BuildLimiter& builds, std::uint64_t trimmedAfter) {
+  const std::uint64_t ended = builds.ended();
+  if (ended == trimmedAfter || builds.building() > 0) return trimmedAfter;
+  malloc_trim(0);
+  return ended;
+}
 
 // A body must come at least this fast: a fifth of the 10 kB a second of a poor line, which a form must get
 // through.
@@ -105,7 +106,16 @@ HttpServer::HttpServer(Site& site, Listener listener, ClientPatience patience)
                  .bodyBytesPerSecond = kLeastBodyBytesPerSecond,
                  .perClient = connectionsPerAddress(),
                  .total = connectionLimit_,
-                 .exempt = site.server.settings.ProxyAddresses}) {
+                 .exempt = site.server.settings.ProxyAddresses}),
+      rouse_([this](MHD_Connection& connection) {
+        const auto* const info = MHD_get_connection_info(&connection, MHD_CONNECTION_INFO_DAEMON);
+        const auto found = std::ranges::find(daemons_, info->daemon);
+        const std::uint64_t one = 1;
+        if (found != daemons_.end() &&
+            ::write(rousers_[found - daemons_.begin()].get(), &one, sizeof one) != sizeof one) {
+          std::abort();
+        }
+      }) {
   // A thread for each processor that the server may use, and no more, since more would only take turns on
   // them; but four even on a small machine, since a thread that waits for the disk serves nobody.
   const unsigned threads = std::clamp(usableProcessors(), 4U, 16U);
@@ -117,7 +127,7 @@ HttpServer::HttpServer(Site& site, Listener listener, ClientPatience patience)
     const unsigned limit = connectionLimit_ / threads + (i < connectionLimit_ % threads ? 1 : 0);
     const int socket = ::fcntl(listening.get(), F_DUPFD_CLOEXEC, 0);
     // clang-format off
-    MHD_Daemon* const daemon = socket < 0 ? nullptr : MHD_start_daemon(MHD_USE_EPOLL, 0, onAccept, this,
+    MHD_Daemon* const daemon = socket < 0 ? nullptr : MHD_start_daemon(MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, onAccept, this,
         onProgress, this,
         MHD_OPTION_LISTEN_SOCKET, socket,
         MHD_OPTION_CONNECTION_LIMIT, limit,
@@ -134,9 +144,16 @@ HttpServer::HttpServer(Site& site, Listener listener, ClientPatience patience)
       throw std::runtime_error("cannot start the HTTP server");
     }
     daemons_.push_back(daemon);
+    rousers_.emplace_back(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!rousers_.back()) {
+      stop();
+      throw std::runtime_error("cannot start the HTTP server");
+    }
   }
   try {
-    for (MHD_Daemon* const daemon : daemons_) threads_.emplace_back([this, daemon] { serve(*daemon); });
+    for (std::size_t i = 0; i < daemons_.size(); ++i) {
+      threads_.emplace_back([this, i] { serve(*daemons_[i], rousers_[i].get(), i == 0); });
+    }
   } catch (...) {
     stop();
     throw;
@@ -153,6 +170,8 @@ HttpServer::~HttpServer() {
 }
 
 void HttpServer::stop() {
+  // A request that waits for a build is suspended, and its daemon ends it; none is to be resumed meanwhile.
+  site_.builds.close();
   const std::uint64_t one = 1;
   if (::write(halt_.get(), &one, sizeof one) != sizeof one) std::abort();
   threads_.clear();  // joins them
@@ -160,36 +179,39 @@ void HttpServer::stop() {
   daemons_.clear();
 }
 
-void HttpServer::serve(MHD_Daemon& daemon) const {
+void HttpServer::serve(MHD_Daemon& daemon, int rouser, bool givesMemoryBack) const {
   // The daemon sends as if SIGPIPE were not there, which this makes so for the thread where it runs.
   sigset_t pipe;
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 
-  std::array<pollfd, 2> waits{{
+  std::array<pollfd, 3> waits{{
       {.fd = MHD_get_daemon_info(&daemon, MHD_DAEMON_INFO_EPOLL_FD)->epoll_fd, .events = POLLIN},
       {.fd = halt_.get(), .events = POLLIN},
+      {.fd = rouser, .events = POLLIN},
   }};
   const auto connections = [&] {
     return MHD_get_daemon_info(&daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS)->num_connections;
   };
-  StuckRequests stuck;
-  watchOfThisThread = &stuck;
-  int runsAtOnce = 0;  // in a row, with no new event
+  auto lastLook = std::chrono::steady_clock::now();
+  std::uint64_t trimmedAfter = 0;  // builds ended
   while (true) {
     // No later than the next connection's deadline, and at once while some have more ready than was served.
     MHD_UNSIGNED_LONG_LONG due = 0;
     int timeout = MHD_get_timeout(&daemon, &due) == MHD_YES
                       ? static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(due, INT_MAX))
                       : -1;
-    const bool atOnce = timeout == 0;
-    if (atOnce && runsAtOnce >= kRunsAtOnce && stuck.watches()) {
-      timeout = millisecondsToWaitWhenHeld(runsAtOnce);
-    }
+    if (givesMemoryBack) timeout = timeout < 0 ? kMemoryLook : std::min(timeout, kMemoryLook);
     ::poll(waits.data(), waits.size(), timeout);
     if (waits[1].revents != 0) break;
-    runsAtOnce = atOnce && waits[0].revents == 0 ? runsAtOnce + 1 : 0;
+    std::uint64_t resumed = 0;
+    if (waits[2].revents != 0 && ::read(rouser, &resumed, sizeof resumed) < 0) resumed = 0;
+    if (givesMemoryBack &&
+        std::chrono::steady_clock::now() - lastLook >= std::chrono::milliseconds(kMemoryLook)) {
+      lastLook = std::chrono::steady_clock::now();
+      trimmedAfter = giveMemoryBack(site_.builds, trimmedAfter);
+    }
     // A daemon that was full listens again only when it next runs after one of its connections has closed;
     // until then, with none left, it would wait on no socket at all. So it runs until a run closes none.
     unsigned before = 0;
@@ -197,9 +219,7 @@ void HttpServer::serve(MHD_Daemon& daemon) const {
       before = connections();
       MHD_run(&daemon);
     } while (connections() < before);
-    if (runsAtOnce > 0 && stuck.check(runsAtOnce >= kRunsAtOnce)) runsAtOnce = 0;
   }
-  watchOfThisThread = nullptr;
 }
 
 std::size_t HttpServer::connectionsPerAddress() const { return connectionLimit_ / kAddressShare; }
@@ -228,7 +248,8 @@ void* HttpServer::onRequestLine(void* self, const char* target, MHD_Connection* 
   auto& server = *static_cast<HttpServer*>(self);
   server.arriving_.requestBegun(*connection);
   if (target == nullptr) return nullptr;
-  Exchange* const exchange = server.stopping_ ? nullptr : new Exchange(server.site_, *connection, target);
+  Exchange* const exchange =
+      server.stopping_ ? nullptr : new Exchange(server.site_, *connection, target, server.rouse_);
   if (exchange != nullptr) ++server.running_;
   if (char* const query = std::strchr(const_cast<char*>(target), '?')) query[1] = '\0';
   return exchange;
@@ -243,7 +264,6 @@ MHD_Result HttpServer::onProgress(void* self, MHD_Connection* connection, const 
   // The first call and the last, when a page may be about to run.
   if (*size == 0 && !leavesRoomToAnswer(*connection)) return answerWithoutRoom(*connection);
   auto& request = *static_cast<Exchange*>(*exchange);
-  const bool first = !request.hasBegun();
   try {
     if (!request.proceed(method, version, {bytes, std::exchange(*size, 0)})) return MHD_NO;
   } catch (const std::exception& error) {
@@ -254,19 +274,12 @@ MHD_Result HttpServer::onProgress(void* self, MHD_Connection* connection, const 
                                                             fmt::format("request dropped: {}", error.what()));
     return MHD_NO;
   }
-  // From the headers to the end of the body, where the daemon's parser may stick.
-  if (watchOfThisThread != nullptr && first) {
-    watchOfThisThread->watch(*connection);
-  } else if (watchOfThisThread != nullptr && bytes == nullptr) {
-    watchOfThisThread->forget(*connection);
-  }
   return MHD_YES;
 }
 
 void HttpServer::onCompleted(void* self, MHD_Connection* connection, void** exchange,
                              MHD_RequestTerminationCode) {
   static_cast<HttpServer*>(self)->arriving_.requestEnded(*connection);
-  if (watchOfThisThread != nullptr) watchOfThisThread->forget(*connection);
   if (*exchange == nullptr) return;
   delete static_cast<Exchange*>(std::exchange(*exchange, nullptr));
   --static_cast<HttpServer*>(self)->running_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/arriving_requests.h"
+#include "host/exchange.h"
 #include "host/listener.h"
 #include "host/site.h"
 
@@ -28,8 +29,9 @@ struct ClientPatience {
 // Each thread has a daemon of its own, whose sockets it waits for itself: libmicrohttpd's own threads, having
 // read a full batch of a daemon's events, wait again with the whole timeout before they serve the batch, so
 // when just a batch's worth of requests come together, they wait for the next event on that thread, up to
-// the minute of silence. Asked only to serve what is ready, a daemon never waits; nor is a thread kept busy
-// by a connection that its daemon can get no further with (see StuckRequests).
+// the minute of silence. Asked only to serve what is ready, a daemon never waits. Nor does a request that
+// waits for a build (see BuildLimiter) hold its thread: its connection is suspended, and the thread is roused
+// when its turn comes.
 class HttpServer {
  public:
   HttpServer(Site& site, Listener listener, ClientPatience patience = {});
@@ -56,7 +58,9 @@ class HttpServer {
                                const char* version, const char* bytes, std::size_t* size, void** exchange);
   static void onCompleted(void* self, MHD_Connection* connection, void** exchange,
                           MHD_RequestTerminationCode);
-  void serve(MHD_Daemon& daemon) const;
+  // One thread also gives back to the system the memory that a load has left.
+  // `rouser` is the daemon's from `rousers_`.
+  void serve(MHD_Daemon& daemon, int rouser, bool givesMemoryBack) const;
   void stop();  // ends the threads, then their daemons
 
   Site& site_;
@@ -66,6 +70,9 @@ class HttpServer {
   ArrivingRequests arriving_;
   std::vector<MHD_Daemon*> daemons_;
   FileDescriptor halt_;  // readable once the threads are to end
+  // One for each daemon, in the same order, readable when a connection of it has been resumed.
+  std::vector<FileDescriptor> rousers_;
+  const Exchange::Rouse rouse_;
   std::vector<std::jthread> threads_;
 };
 

@@ -10,24 +10,31 @@
 #include <string_view>
 #include <vector>
 
-#include "host/memory_budget.h"
+#include "host/body_disk.h"
+#include "host/spill.h"
 #include "platform/request.h"
 #include "platform/response.h"
 
 namespace vardello {
 
 struct BodyLimits {
-  std::uint64_t formBytes;                            // of all that is kept in memory
+  std::uint64_t formBytes;                            // of all the form's fields together
   std::uint64_t fileBytes;                            // of a file
   std::optional<std::filesystem::path> uploadFolder;  // without one, files are passed over
 };
 
 // Reads a request's body, as it arrives, into the request's form fields and upload.
+//
+// A body waits on its client, which may be slow or stall, so it holds no more than a small buffer of memory:
+// a form's fields beyond it wait in a file of their own, an upload in its draft, and are read back when the
+// body is whole. Before any of it is read, the body claims from `disk` what it may keep there.
 class RequestBody {
  public:
-  // What it holds in memory is counted against the client's share of `memory`.
-  RequestBody(MHD_Connection& connection, Request& request, BodyLimits limits, MemoryBudget& memory,
-              std::string client);
+  static constexpr std::size_t kBufferBytes = 16 << 10;
+
+  // `holder` is whose share of `disk` it claims; `spillFolder` is where its fields go beyond the buffer.
+  RequestBody(MHD_Connection& connection, Request& request, BodyLimits limits, BodyDisk& disk,
+              const std::string& holder, const std::filesystem::path& spillFolder);
 
   void add(std::string_view bytes);
   void finish();
@@ -51,23 +58,27 @@ class RequestBody {
                            const char*, const char* data, std::uint64_t offset, std::size_t size);
   void addToField(std::string_view name, bool begins, std::string_view bytes);
   void addToFile(std::string_view fileName, bool begins, std::string_view bytes);
+  void keep(std::string_view bytes);
   std::uint64_t mostBytes() const;
-  std::uint64_t held() const;  // in memory, for the budget
+  std::uint64_t mostKept() const;  // in the spill and the draft
 
   Request& request_;
   const BodyLimits limits_;
-  MemoryBudget::Share memory_;
   std::optional<Response::Status> refusal_;
-  std::uint64_t announced_;  // in Content-Length; 0 when unknown
+  std::uint64_t announced_;  // in Content-Length
   bool waitsForLeave_;       // to send the body, with "Expect: 100-continue"
   std::uint64_t most_ = 0;   // of the body, from `mostBytes`
   std::uint64_t received_ = 0;
-  std::uint64_t kept_ = 0;
-  std::uint64_t fixed_;  // held for as long as the body is read: the headers, and the parser
-  std::string urlEncoded_;
-  std::vector<std::pair<std::string, std::string>> parts_;  // the fields of a multipart form, not yet decoded
-  std::uint64_t partsHeld_ = 0;                             // their names' and values' capacity
+  Spill kept_;  // a form's body, or a multipart form's values one after another
+  struct Part {
+    std::string name;  // not yet decoded
+    std::uint64_t at;  // in `kept_`
+    std::uint64_t size = 0;
+  };
+  std::vector<Part> parts_;      // the fields of a multipart form
+  std::uint64_t formBytes_ = 0;  // their names and values
   int files_ = 0;
+  std::optional<BodyDisk::Claim> disk_;
   // Last, since destroying it may still hand over a part.
   std::unique_ptr<MHD_PostProcessor, MHD_Result (*)(MHD_PostProcessor*)> multipart_{
       nullptr, MHD_destroy_post_processor};

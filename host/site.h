@@ -1,6 +1,7 @@
 #pragma once
 
-#include "host/memory_budget.h"
+#include "host/body_disk.h"
+#include "host/build_limiter.h"
 #include "host/session_store.h"
 #include "host/static_site.h"
 #include "platform/page_component.h"
@@ -15,22 +16,33 @@ struct Site {
         server{settings, folders, clock, log,
                [this](std::string_view key, std::string_view text) { return sessions.anyHolds(key, text); }},
         files(folders.site),
-        pages(component) {}
+        pages(component),
+        bodyDisk(kBodyDiskShares * bodyDiskShare(settings), bodyDiskShare(settings)) {}
 
-  // Apart, so that strangers can take no room from those who have signed in. A stranger's address holds at
-  // most five sixteenths of theirs, enough to be shown the largest document that anybody may read, with the
-  // copies of it that filtering makes; an account holds half of its class's, since its publishers write
-  // documents as large as a form may be, and open them again.
-  static constexpr std::uint64_t kStrangerBytes = MemoryBudget::kBytes * 5 / 16;
-  static constexpr std::uint64_t kAccountBytes = MemoryBudget::kBytes / 2;
-  MemoryBudget strangersMemory{kStrangerBytes};
-  MemoryBudget accountsMemory{kAccountBytes};
-  // How many large answers each client is having built at once.
-  ByClient<int> largeAnswers;
+  // A form is kept beyond a small buffer on the disk until it is whole; strangers may send less than those
+  // who write documents with pasted pictures.
+  static constexpr std::uint64_t kAnonymousFormBytes = 1 << 20;
+  static constexpr std::uint64_t kSignedInFormBytes = 16 << 20;
+
+  // Builds run on the server's threads, at most sixteen; a holder has a quarter of them, so that an office
+  // behind one address, or a client that asks for many large pages at once, leaves the others theirs. Its
+  // further requests wait, each holding its connection alone; past a thousand it is refused.
+  static constexpr int kBuildsAtOnce = 16;
+  static constexpr int kBuildsOfOneHolder = kBuildsAtOnce / 4;
+  BuildLimiter builds{kBuildsAtOnce, kBuildsOfOneHolder, 1024};
+  // The disk of bodies still arriving is shared out as the connections are: a holder may claim an eighth of
+  // it. A share is 512 MB, and at least twice the largest form and attachment together, so that one client
+  // can always send one; filling the whole takes eight clients sending hundreds of megabytes each.
+  static constexpr std::uint64_t kBodyDiskShares = 8;
+  static std::uint64_t bodyDiskShare(const Settings& settings) {
+    return std::max<std::uint64_t>(std::uint64_t{512} << 20,
+                                   2 * (kSignedInFormBytes + settings.uploadLimitBytes()));
+  }
   SessionStore sessions;
   const Server server;
   const StaticSite files;
   PageComponent& pages;
+  BodyDisk bodyDisk;
 };
 
 }  // namespace vardello

@@ -73,6 +73,7 @@ class Response {
     Forbidden = 403,
     NotFound = 404,
     MethodNotAllowed = 405,
+    LengthRequired = 411,
     TooLarge = 413,
     MisdirectedRequest = 421,
     InternalError = 500,

@@ -46,7 +46,8 @@ class EchoSite {
     // their close, so each comes from another loopback address.
     ++connections_;
     Socket socket(port_, fmt::format("127.0.{}.{}", connections_ / 250 % 250 + 1, connections_ % 250 + 1));
-    socket.send(Client(port_).chunkedPost("", kUploadType, body, pieceSize));
+    socket.send(Client(port_).head("POST", "", kUploadType, body.size()));
+    for (std::size_t at = 0; at < body.size(); at += pieceSize) socket.send(body.substr(at, pieceSize));
     Reply reply = Reply::parse(socket.receiveAll());
     const bool answered = reply.status == 200 || reply.status == 400;
     if (!answered) std::fprintf(stderr, "the status was %d\n", reply.status);

@@ -131,7 +131,8 @@ TEST_F(Http, RefusesOversizedAndMalformedRequestsAndServesTheNext) {
         fmt::format(
             "POST /admin.asp HTTP/1.1\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n{}0\r\n\r\n",
             fmt::join(std::vector(11, chunk), ""))}) {
-    EXPECT_THAT(sendRaw(request).status, ::testing::AnyOf(0, 400, 413, 414, 431)) << request.substr(0, 40);
+    EXPECT_THAT(sendRaw(request).status, ::testing::AnyOf(0, 400, 411, 413, 414, 431))
+        << request.substr(0, 40);
   }
   EXPECT_EQ(site.visitor().get("admin.asp").status, 200);
 }
@@ -141,7 +142,6 @@ TEST_F(Http, RefusesOversizedAndMalformedRequestsAndServesTheNext) {
 TEST_F(Http, AnswersAGetOrHeadThatCarriesABody) {
   Client client = site.visitor();
   const std::string body(1000, 'a');
-  const auto asGet = [](std::string post) { return post.replace(0, 5, "GET "); };
   const auto keptOpen = [](std::string head) {
     constexpr std::string_view kClose = "Connection: close\r\n";
     return head.erase(head.find(kClose), kClose.size());
@@ -158,9 +158,11 @@ TEST_F(Http, AnswersAGetOrHeadThatCarriesABody) {
       {"a HEAD",
        keptOpen(client.head("HEAD", "index.asp", kFormType, body.size())) + body + next,
        {"200", "200"}},
+      // Like any body of no stated length, answered at once before it is read, and the connection closed.
       {"a GET in chunks",
-       keptOpen(asGet(client.chunkedPost("index.asp", kFormType, body, 100))) + next,
-       {"200", "200"}},
+       "GET /index.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/html\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           fmt::format("{:x}\r\n{}\r\n0\r\n\r\n", body.size(), body) + next,
+       {"411"}},
       // Refused before the client sends it, as one that waits for leave does.
       {"a GET that announces a large body", client.head("GET", "index.asp", kFormType, 1 << 20), {"400"}},
   };

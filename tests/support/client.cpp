@@ -195,18 +195,6 @@ std::string Client::head(std::string_view method, std::string_view target, std::
   return text + "\r\n";
 }
 
-std::string Client::chunkedPost(std::string_view target, std::string_view contentType, std::string_view body,
-                                std::size_t chunkSize) const {
-  Client chunking = *this;
-  chunking.headers.insert({{"Content-Type", std::string(contentType)}, {"Transfer-Encoding", "chunked"}});
-  std::string request = chunking.head("POST", target, "", 0);
-  for (std::size_t begin = 0; begin < body.size(); begin += chunkSize) {
-    const auto chunk = body.substr(begin, chunkSize);
-    request += fmt::format("{:x}\r\n{}\r\n", chunk.size(), chunk);
-  }
-  return request + "0\r\n\r\n";
-}
-
 Reply Client::send(std::string_view method, std::string_view target, std::string_view contentType,
                    std::string_view body) {
   Socket socket(port_, address);

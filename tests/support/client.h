@@ -73,10 +73,6 @@ class Client {
   std::string head(std::string_view method, std::string_view target, std::string_view contentType,
                    std::size_t length) const;
 
-  // A whole request whose body is sent in chunks, each of which the server takes in by itself.
-  std::string chunkedPost(std::string_view target, std::string_view contentType, std::string_view body,
-                          std::size_t chunkSize) const;
-
   std::string address;
   std::map<std::string, std::string> cookies;
   std::vector<std::string>

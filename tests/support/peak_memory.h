@@ -12,15 +12,21 @@
 
 namespace vardello::testing {
 
-// The largest amount of a process's memory that has been in use, in megabytes.
-inline std::size_t peakMegabytes(pid_t process) {
+// A figure of a process's memory from its status, in megabytes.
+inline std::size_t statusMegabytes(pid_t process, const char* format) {
   std::ifstream status(fmt::format("/proc/{}/status", process));
   for (std::string line; std::getline(status, line);) {
     std::size_t kilobytes = 0;
-    if (std::sscanf(line.c_str(), "VmHWM: %zu kB", &kilobytes) == 1) return kilobytes / 1024;
+    if (std::sscanf(line.c_str(), format, &kilobytes) == 1) return kilobytes / 1024;
   }
   return 0;
 }
+
+// The largest amount of a process's memory that has been in use, in megabytes.
+inline std::size_t peakMegabytes(pid_t process) { return statusMegabytes(process, "VmHWM: %zu kB"); }
+
+// What a process has in memory now, in megabytes.
+inline std::size_t currentMegabytes(pid_t process) { return statusMegabytes(process, "VmRSS: %zu kB"); }
 
 // The peak once the process has taken in all that it was sent, and its memory grows no more.
 inline std::size_t settledPeakMegabytes(pid_t process) {

@@ -90,8 +90,8 @@ class TestSite {
   int port() const { return port_; }
   const HttpServer& http() const { return *http_; }
   const Server& server() const { return site_->server; }
-  MemoryBudget& strangersMemory() { return site_->strangersMemory; }
-  ByClient<int>& largeAnswers() { return site_->largeAnswers; }
+  BuildLimiter& builds() { return site_->builds; }
+  BodyDisk& bodyDisk() { return site_->bodyDisk; }
   SessionStore& sessions() { return site_->sessions; }
   std::filesystem::path uploads() const { return server().folders.uploads(); }
 

@@ -304,5 +304,24 @@ TEST(BehindNginx, AGetWithABodyGetsThePage) {
   EXPECT_THAT(reply, Shows("公文"));
 }
 
+// A script may stream a body in chunks, with no length; nginx takes it whole and passes it on with its
+// length, while the site itself refuses such a body.
+TEST(BehindNginx, PassesOnABodySentInChunksWithItsLength) {
+  const TestSite site({.settings = "ProxyAddresses = 127.0.0.1\n"});
+  const Nginx nginx(site.port());
+  const std::string form = encodedFields({{"user", "admin"}, {"password", TestSite::kPassword}});
+  const auto chunked = [&](int port) {
+    Socket socket(port);
+    socket.send(fmt::format(
+        "POST /admin.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nReferer: http://127.0.0.1/admin.asp\r\n"
+        "Accept: text/html\r\nContent-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n{:x}\r\n{}\r\n0\r\n\r\n",
+        form.size(), form));
+    return Reply::parse(socket.receiveAll());
+  };
+  EXPECT_THAT(chunked(nginx.port()), RedirectsTo("list.asp"));
+  EXPECT_EQ(chunked(site.port()).status, 411);
+}
+
 }  // namespace
 }  // namespace vardello::testing

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/support/own_network.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/server_process.h"
 #include "tests/support/test_site.h"
@@ -83,73 +84,6 @@ TEST(KeptOpenConnections, AreAllAnsweredWhenTheirRequestsComeTogether) {
     ASSERT_EQ(std::ranges::count_if(kept, [](Socket& socket) { return socket.receiveReply().status == 200; }),
               kConnections);
     ASSERT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(20));
-  }
-}
-
-// The kernel's own record of an address to add to an interface.
-struct AddressRequest {
-  in6_addr address;
-  std::uint32_t prefixLength;
-  int interface;
-};
-
-// Makes this thread, and the threads and processes that it starts, a network of their own, whose loopback has
-// these IPv6 addresses besides ::1 and 127.0.0.0/8. False when the machine does not allow it.
-bool useNetworkWithAddresses(const std::vector<std::string>& addresses) {
-  if (::unshare(CLONE_NEWNET) != 0) return false;
-  const FileDescriptor control(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  ifreq loopback{};
-  std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
-  if (::ioctl(control.get(), SIOCGIFFLAGS, &loopback) != 0) return false;
-  loopback.ifr_flags = static_cast<short>(loopback.ifr_flags | IFF_UP);
-  if (::ioctl(control.get(), SIOCSIFFLAGS, &loopback) != 0) return false;
-  AddressRequest added{.prefixLength = 128, .interface = static_cast<int>(::if_nametoindex("lo"))};
-  for (const std::string& address : addresses) {
-    ::inet_pton(AF_INET6, address.c_str(), &added.address);
-    if (::ioctl(control.get(), SIOCSIFADDR, &added) != 0) return false;
-  }
-  return true;
-}
-
-// A connection from `from`, an IPv4 or an IPv6 address, to the server on the loopback; none where it cannot
-// be made.
-FileDescriptor connectFrom(const std::string& from, int port) {
-  const bool overIPv6 = from.find(':') != std::string::npos;
-  FileDescriptor socket(::socket(overIPv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  const int on = 1;
-  ::setsockopt(socket.get(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
-  sockaddr_storage local{};
-  sockaddr_storage server{};
-  socklen_t length = 0;
-  if (overIPv6) {
-    auto& near = reinterpret_cast<sockaddr_in6&>(local);
-    auto& far = reinterpret_cast<sockaddr_in6&>(server);
-    near.sin6_family = far.sin6_family = AF_INET6;
-    ::inet_pton(AF_INET6, from.c_str(), &near.sin6_addr);
-    far.sin6_addr = in6addr_loopback;
-    far.sin6_port = htons(static_cast<std::uint16_t>(port));
-    length = sizeof(sockaddr_in6);
-  } else {
-    auto& near = reinterpret_cast<sockaddr_in&>(local);
-    auto& far = reinterpret_cast<sockaddr_in&>(server);
-    near.sin_family = far.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.c_str(), &near.sin_addr);
-    ::inet_pton(AF_INET, "127.0.0.1", &far.sin_addr);
-    far.sin_port = htons(static_cast<std::uint16_t>(port));
-    length = sizeof(sockaddr_in);
-  }
-  if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&local), length) != 0 ||
-      ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&server), length) != 0) {
-    return FileDescriptor();
-  }
-  return socket;
-}
-
-void sendAll(const FileDescriptor& socket, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(socket.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
   }
 }
 

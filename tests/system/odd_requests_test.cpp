@@ -40,21 +40,18 @@ class OddRequests : public ::testing::Test {
 
 TEST_F(OddRequests, AFormCountsOnlyWhenAllOfItHasArrived) {
   const std::string form = signature("一中");
-  const std::string plain = visitor.head("POST", kSignFor, kFormType, form.size()) + form;
-  const std::string chunked = visitor.chunkedPost(kSignFor, kFormType, form, 7);
+  const std::string request = visitor.head("POST", kSignFor, kFormType, form.size()) + form;
   std::vector<std::jthread> stalled;
-  for (const std::string& request : {plain, chunked}) {
-    for (std::size_t missing = 3; missing < 20; ++missing) {
-      const std::string cut = request.substr(0, request.size() - missing);
-      Socket(site.port()).send(cut);
-      stalled.emplace_back([this, cut] { EXPECT_EQ(exchange(cut), ""); });
-    }
+  for (std::size_t missing = 3; missing < 20; ++missing) {
+    const std::string cut = request.substr(0, request.size() - missing);
+    Socket(site.port()).send(cut);
+    stalled.emplace_back([this, cut] { EXPECT_EQ(exchange(cut), ""); });
   }
   stalled.clear();
   EXPECT_THAT(signers(), IsEmpty());
 
   Socket trickle(site.port());
-  for (const char byte : chunked) {
+  for (const char byte : request) {
     trickle.send({&byte, 1});
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
@@ -119,22 +116,6 @@ TEST_F(OddRequests, AnUploadThatIsCutShortOrMalformedLeavesNoFile) {
   EXPECT_TRUE(waitUntil([&] { return std::filesystem::is_empty(site.uploads()); }));
 }
 
-TEST_F(OddRequests, StrangersWhoHoldAllTheirMemoryKeepOutOnlyOtherStrangersLargeRequests) {
-  Client author = site.signIn("办公室");
-  const Draft large{.body = std::string(2 * MemoryBudget::kFreeBytes, 'x')};
-  const std::string view = fmt::format("qtdisp.asp?disp_id={}", site.publish(author, large));
-  {
-    MemoryBudget::Share stalled(site.strangersMemory());
-    ASSERT_TRUE(stalled.resize(MemoryBudget::kBytes));
-    EXPECT_EQ(site.feedBack(1, "一中", large.body).status, 503);
-    EXPECT_EQ(visitor.get(view).status, 503);
-    EXPECT_THAT(site.signFor(1, "一中"), Alerts("您已成功签收本公文！"));
-    EXPECT_THAT(author.get(view), Shows(large.body));
-    EXPECT_EQ(site.publish(author, large), 3);
-  }
-  EXPECT_THAT(visitor.get(view), Shows(large.body));
-}
-
 // The server holds a request's line and headers, and builds its answer's head, in a few tens of kilobytes of
 // each connection's memory. Each kind of request is tried at sizes from well within that to beyond it, in
 // steps smaller than the head of an answer.
@@ -154,12 +135,6 @@ TEST_F(OddRequests, ThatAreTooLargeAreRefusedAtOnceAsTheClientsFault) {
     return fmt::format("GET /{}?{} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n{}\r\n", picture,
                        query, headers);
   };
-  const auto chunked = [&](std::string_view trailers) {
-    return fmt::format(
-        "POST /{} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n"
-        "Content-Type: {}\r\n\r\n3\r\na=1\r\n0\r\n{}\r\n",
-        picture, kFormType, trailers);
-  };
   const struct {
     const char* kind;
     std::size_t from, to, step;
@@ -172,9 +147,6 @@ TEST_F(OddRequests, ThatAreTooLargeAreRefusedAtOnceAsTheClientsFault) {
        [&](std::size_t n) { return get("", fmt::format("X-Long: {}\r\n", std::string(n, 'x'))); }},
       {"many cookies", 250, 400, 1,
        [&](std::size_t n) { return get("", fmt::format("Cookie: {}\r\n", fields(n, "; "))); }},
-      {"many trailers", 250, 400, 1, [&](std::size_t n) { return chunked(lines(n)); }},
-      {"a long trailer", 20'000, 26'000, 40,
-       [&](std::size_t n) { return chunked(fmt::format("X-Long: {}\r\n", std::string(n, 'x'))); }},
   };
   for (const auto& [kind, from, to, step, request] : kKinds) {
     std::map<int, std::size_t> firstOfStatus;

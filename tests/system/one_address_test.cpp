@@ -98,52 +98,6 @@ TEST(OneAddress, ThatHoldsAllItsFormsCanTakeNeitherTheServerNorTheRoomOfOthers) 
   EXPECT_EQ(server.stop(), 0) << server.errors();
 }
 
-// Whether the budget has room for so much more.
-bool hasRoom(MemoryBudget& budget, std::uint64_t bytes) { return MemoryBudget::Share(budget).resize(bytes); }
-
-// Long before the daemon would find the connection silent.
-bool soon(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-TEST(StalledForms, SpendTheBudgetForAllTheyHoldAndGiveItBackWhenTheirClientsGo) {
-  constexpr std::uint64_t kForms = 300;
-  TestSite site;
-  MemoryBudget& budget = site.strangersMemory();
-  const struct {
-    const char* name;
-    std::string_view type;
-    std::string held;
-    std::uint64_t atLeast;  // that each holds: what came, and the multipart parser's buffer
-  } kCases[] = {
-      {"a form", kFormType, "user=" + std::string(50'000, 'x'), 50'000},
-      {"a multipart text field", kUploadType, std::string(kField) + std::string(30'000, 'x'),
-       30'000 + 32'768},
-  };
-  for (const auto& [name, type, held, eachHolds] : kCases) {
-    SCOPED_TRACE(name);
-    const std::string request = site.visitor().head("POST", "admin.asp", type, held.size() + 10'000) + held;
-    const std::uint64_t atLeast = eachHolds;
-    {
-      std::vector<Socket> stalled;
-      for (std::uint64_t i = 0; i < kForms; ++i) stalled.emplace_back(site.port()).send(request);
-      EXPECT_TRUE(waitUntil([&] { return !hasRoom(budget, MemoryBudget::kBytes - kForms * atLeast); }));
-      // Nor is it charged for far more than they hold.
-      EXPECT_TRUE(hasRoom(budget, MemoryBudget::kBytes - kForms * 3 * atLeast));
-    }
-    EXPECT_TRUE(soon([&] { return hasRoom(budget, MemoryBudget::kBytes); }));
-
-    // Clients that close at once, before the server has read all they sent.
-    for (std::uint64_t i = 0; i < kForms; ++i) Socket(site.port()).send(request);
-    EXPECT_TRUE(soon([&] { return hasRoom(budget, MemoryBudget::kBytes); }));
-  }
-}
-
 // The files that hold connections open: their sockets, and the file that they are sent. Each of the server's
 // threads holds a descriptor of the one listening socket, which is counted once.
 std::size_t connectionFiles(pid_t process) {

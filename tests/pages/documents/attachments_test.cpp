@@ -157,16 +157,10 @@ TEST_F(AttachmentsTest, ContentThatResemblesTheBoundaryArrivesExactlyInAnyPieces
     content += '\r';
     const std::string body = uploadBody("a.bmp", content);
 
-    // Unlike the pieces of a stream, chunks reach the parser one by one however the network joins them.
-    Client chunking = author;
-    chunking.headers = {{"Transfer-Encoding", "chunked"}, {"Content-Type", std::string(kUploadType)}};
+    // Each piece is sent by itself, and the server mostly takes it in before the next comes.
     Socket socket(site.port());
-    socket.send(chunking.head("POST", "upfile.asp", "", 0));
-    for (std::size_t at = 0; at < body.size(); at += piece) {
-      const std::string chunk = body.substr(at, piece);
-      socket.send(fmt::format("{:x}\r\n{}\r\n", chunk.size(), chunk));
-    }
-    socket.send("0\r\n\r\n");
+    socket.send(author.head("POST", "upfile.asp", kUploadType, body.size()));
+    for (std::size_t at = 0; at < body.size(); at += piece) socket.send(body.substr(at, piece));
     ASSERT_THAT(Reply::parse(socket.receiveAll()), Shows("上 传 成 功")) << piece;
     EXPECT_TRUE(uploadedFiles(site).rbegin()->second == content) << piece;
   }

@@ -1,4 +1,4 @@
-// Requests that the HTTP library's parser can get no further with, and the processors of the server.
+// Requests whose bodies state no length, and the processors of the server.
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -32,25 +32,22 @@ milliseconds processorTime(pid_t process) {
 constexpr auto kQuiet = milliseconds(300);
 constexpr auto kWatched = std::chrono::seconds(1);
 
-class StuckRequests : public ::testing::Test {
- protected:
-  milliseconds processorTimeOver(std::chrono::seconds time) const {
+std::string chunkedHead(std::string_view method, std::string_view more = "") {
+  return fmt::format("{} /index.asp HTTP/1.1\r\nHost: 127.0.0.1\r\n{}Transfer-Encoding: chunked\r\n\r\n",
+                     method, more);
+}
+
+// Each is answered 411 before anything of its body is read, whatever the body holds and whether it ever
+// comes: chunks' lines longer than a connection's memory, which once left a thread running on for them, and
+// the pauses of a script that streams an upload, which once were taken for such a line.
+TEST(UnstatedLengths, AreAnsweredAtOnceAndKeepNoThreadBusy) {
+  const TemporaryFolder data;
+  ServerProcess server(data.path());
+  const auto processorTimeOver = [&](std::chrono::seconds time) {
     const auto before = processorTime(server.id());
     std::this_thread::sleep_for(time);
     return processorTime(server.id()) - before;
-  }
-
-  std::string chunkedHead(std::string_view method, std::string_view more = "") const {
-    return fmt::format("{} /index.asp HTTP/1.1\r\nHost: 127.0.0.1\r\n{}Transfer-Encoding: chunked\r\n\r\n",
-                       method, more);
-  }
-
-  TemporaryFolder data;
-  ServerProcess server{data.path()};
-};
-
-// The connection's memory holds some 24 kB of a request, and each of these has a chunk's line that is longer.
-TEST_F(StuckRequests, AreAnsweredAtOnceAndKeepNoThreadBusyWhileOpenOrAfterTheirClientsHaveGone) {
+  };
   constexpr std::size_t kCrowd = 30;  // from one address
   const std::string endless(30'000, 'x');
   const std::string kept = server.visitor().head("GET", "index.asp", "", 0);
@@ -67,46 +64,25 @@ TEST_F(StuckRequests, AreAnsweredAtOnceAndKeepNoThreadBusyWhileOpenOrAfterTheirC
            std::string(5'000, 'x')},
       {"a second request on a connection kept alive",
        kept.substr(0, kept.find("Connection: close\r\n")) + "\r\n" + chunkedHead("POST") + "5;" + endless},
+      {"a form that pauses after its first chunk",
+       chunkedHead("POST", "Content-Type: application/x-www-form-urlencoded\r\n") + "3\r\na=1\r\n"},
+      {"an upload whose body has not begun", chunkedHead("POST", "Expect: 100-continue\r\n")},
+      {"a coding other than chunked",
+       "POST /index.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: gzip\r\n\r\n"},
   };
   for (const auto& [kind, request] : kCases) {
     SCOPED_TRACE(kind);
     std::vector<Socket> waiting;
     for (std::size_t i = 0; i < kCrowd; ++i) waiting.emplace_back(server.port()).send(request);
-    ASSERT_LT(processorTimeOver(kWatched), kQuiet);
     for (Socket& socket : waiting) {
-      EXPECT_THAT(socket.receiveAll(), HasSubstr("HTTP/1.1 400 Bad Request\r\n"));
+      ASSERT_TRUE(socket.hearsWithin(std::chrono::seconds(5)));
+      EXPECT_THAT(socket.receiveAll(), HasSubstr("HTTP/1.1 411 Length Required\r\n"));
     }
-
+    // Open and abandoned alike.
     for (std::size_t i = 0; i < kCrowd; ++i) Socket(server.port()).send(request);
-    ASSERT_LT(processorTimeOver(kWatched), kQuiet);
+    EXPECT_LT(processorTimeOver(kWatched), kQuiet);
   }
   EXPECT_EQ(server.visitor().get("index.asp").status, 200);
-}
-
-// Found by halves: a longer line leaves bytes unread, which show at once that the server reads no more, while
-// a shorter one is a line still arriving, which is waited for.
-TEST_F(StuckRequests, OneWhoseClientSendsJustWhatFillsTheMemoryIsEndedWithinASecond) {
-  const auto line = [&](std::size_t length) { return chunkedHead("POST") + "5;" + std::string(length, 'x'); };
-  const auto answeredAtOnce = [&](std::size_t length) {
-    Socket socket(server.port());
-    socket.send(line(length));
-    return socket.hearsWithin(milliseconds(300));
-  };
-  std::size_t fits = 16'000;
-  std::size_t overflows = 32'000;
-  ASSERT_FALSE(answeredAtOnce(fits));
-  ASSERT_TRUE(answeredAtOnce(overflows));
-  while (overflows - fits > 1) {
-    const std::size_t middle = (fits + overflows) / 2;
-    (answeredAtOnce(middle) ? overflows : fits) = middle;
-  }
-
-  Socket filling(server.port());
-  const auto before = processorTime(server.id());
-  filling.send(line(fits));
-  ASSERT_TRUE(filling.hearsWithin(kWatched * 3));
-  EXPECT_LT(processorTime(server.id()) - before, kQuiet);
-  EXPECT_THAT(filling.receiveAll(), HasSubstr("HTTP/1.1 400 Bad Request\r\n"));
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace vardello {
+
+// Bytes kept in memory up to a small buffer and, once they outgrow it, in a file of their own under a folder.
+// The file has no name, so it vanishes with this object, and with the server if it is killed; nothing is
+// left to clean up. What is appended can be read back, by offset, at any time. Failures throw a `Failure`
+// (one that says so when the disk is full). Used on one thread at a time.
+class Spill {
+ public:
+  Spill(std::filesystem::path folder, std::size_t bufferBytes)
+      : folder_(std::move(folder)), bufferBytes_(bufferBytes) {}
+
+  void append(std::string_view bytes);
+  std::uint64_t size() const { return size_; }
+  bool isInFile() const { return static_cast<bool>(file_); }
+
+  // Copies up to `size` bytes from `offset` to `to`, and returns how many there were.
+  std::size_t copy(std::uint64_t offset, char* to, std::size_t size) const;
+  std::string read(std::uint64_t offset, std::size_t size) const;
+
+ private:
+  std::filesystem::path folder_;
+  std::size_t bufferBytes_;
+  std::string buffer_;
+  FileDescriptor file_;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace vardello
