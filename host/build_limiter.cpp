@@ -1,18 +1,15 @@
 #include "host/build_limiter.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vardello {
-
-bool BuildLimiter::mayBuild(const Holder& holder) const {
-  return building_ < total_ && holder.building < perHolder_;
-}
 
 BuildLimiter::Turn BuildLimiter::ask(const std::string& holder, Waiter& waiter) {
   const std::lock_guard lock(mutex_);
   Holder& entry = holders_[holder];
-  // Those who wait already come first.
-  if (entry.waiting.empty() && (holder.empty() ? building_ < total_ : mayBuild(entry))) {
+  // Nobody waits while a build is free, since each that ends goes at once to a waiter.
+  if (building_ < total_) {
     ++entry.building;
     ++building_;
     return Turn::kNow;
@@ -29,25 +26,24 @@ BuildLimiter::Turn BuildLimiter::ask(const std::string& holder, Waiter& waiter) 
 }
 
 BuildLimiter::Waiter* BuildLimiter::nextTurn() {
-  if (closed_ || building_ >= total_) return nullptr;
-  for (auto turn = turns_.begin(); turn != turns_.end(); ++turn) {
-    Holder& entry = holders_.at(*turn);
-    if (!turn->empty() && entry.building >= perHolder_) continue;
-    Waiter* const waiter = entry.waiting.front();
-    entry.waiting.pop_front();
-    waiter->waiting_ = false;
-    --waiting_;
-    ++entry.building;
-    ++building_;
-    // To the back of the line, if it waits still.
-    if (entry.waiting.empty()) {
-      turns_.erase(turn);
-    } else {
-      turns_.splice(turns_.end(), turns_, turn);
-    }
-    return waiter;
+  if (closed_ || building_ >= total_ || turns_.empty()) return nullptr;
+  // The first in line of those that hold the fewest builds.
+  const auto turn = std::ranges::min_element(
+      turns_, std::less<>(), [&](const std::string& holder) { return holders_.at(holder).building; });
+  Holder& entry = holders_.at(*turn);
+  Waiter* const waiter = entry.waiting.front();
+  entry.waiting.pop_front();
+  waiter->waiting_ = false;
+  --waiting_;
+  ++entry.building;
+  ++building_;
+  // To the back of the line, if it waits still.
+  if (entry.waiting.empty()) {
+    turns_.erase(turn);
+  } else {
+    turns_.splice(turns_.end(), turns_, turn);
   }
-  return nullptr;
+  return waiter;
 }
 
 void BuildLimiter::end(const std::string& holder) {

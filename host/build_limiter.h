@@ -10,11 +10,14 @@
 namespace vardello {
 
 // The one rule for the memory that work takes: a page is built, a form parsed, a row written only while a
-// request holds a build, and there are at most `total` builds at once, at most `perHolder` of them for one
-// holder (a client as `clientOf` names it, or an account whatever addresses it uses). A request that finds
-// none free waits, holding nothing but its connection, until a build ends; the holders that wait take turns,
-// so that one holder's many requests let everybody else's through between theirs. Beyond `mostWaiting` of
-// its own waiting, a holder's request is refused, which needs nothing of a build. Safe across threads.
+// request holds a build, and there are at most `total` builds at once. While one is free, any request takes
+// it, so that a single client, or an office behind one address, is served as fast as the machine allows. A
+// request that finds none free waits, holding nothing but its connection; each build that ends goes to the
+// holder that waits with the fewest builds (a client as `clientOf` names it, or an account whatever
+// addresses it uses), and among those to the one that has waited longest. So a holder with many requests
+// lets every other holder's through between its own, and a newcomer waits no longer than until the next
+// build ends. Beyond `mostWaiting` of its own waiting, a holder's request is refused, which needs nothing of
+// a build. Safe across threads.
 class BuildLimiter {
  public:
   // A request that waits for a build.
@@ -32,13 +35,12 @@ class BuildLimiter {
 
   enum class Turn { kNow, kLater, kRefused };
 
-  BuildLimiter(int total, int perHolder, std::size_t mostWaiting)
-      : total_(total), perHolder_(perHolder), mostWaiting_(mostWaiting) {}
+  BuildLimiter(int total, std::size_t mostWaiting) : total_(total), mostWaiting_(mostWaiting) {}
   BuildLimiter(const BuildLimiter&) = delete;
   BuildLimiter& operator=(const BuildLimiter&) = delete;
 
   // kNow: the request holds a build. kLater: `waiter` is woken when it does; until then it must stay alive or
-  // withdraw. An empty holder, such as a trusted proxy, which bounds its own clients, is held to the total.
+  // withdraw.
   Turn ask(const std::string& holder, Waiter& waiter);
   // Ends a build that `holder` held.
   void end(const std::string& holder);
@@ -57,12 +59,10 @@ class BuildLimiter {
     int building = 0;
     std::deque<Waiter*> waiting;
   };
-  bool mayBuild(const Holder& holder) const;
   // The next waiter whose turn it is, now holding a build; none when nobody may build.
   Waiter* nextTurn();
 
   const int total_;
-  const int perHolder_;
   const std::size_t mostWaiting_;
   mutable std::mutex mutex_;
   int building_ = 0;
@@ -70,7 +70,7 @@ class BuildLimiter {
   std::uint64_t ended_ = 0;
   bool closed_ = false;
   std::unordered_map<std::string, Holder> holders_;  // only those that build or wait
-  std::list<std::string> turns_;                     // the holders that wait, whose turn is next first
+  std::list<std::string> turns_;                     // the holders that wait, the longest waiting first
 };
 
 }  // namespace vardello

@@ -24,12 +24,12 @@ struct Site {
   static constexpr std::uint64_t kAnonymousFormBytes = 1 << 20;
   static constexpr std::uint64_t kSignedInFormBytes = 16 << 20;
 
-  // Builds run on the server's threads, at most sixteen; a holder has a quarter of them, so that an office
-  // behind one address, or a client that asks for many large pages at once, leaves the others theirs. Its
-  // further requests wait, each holding its connection alone; past a thousand it is refused.
+  // Builds run on the server's threads, at most sixteen at once. Those that find none free wait their turn,
+  // each holding its connection alone, and the turns go first to the clients that hold the fewest builds, so
+  // that an office behind one address, or a client that asks for many large pages at once, leaves the others
+  // theirs; past a thousand waiting, a client is refused.
   static constexpr int kBuildsAtOnce = 16;
-  static constexpr int kBuildsOfOneHolder = kBuildsAtOnce / 4;
-  BuildLimiter builds{kBuildsAtOnce, kBuildsOfOneHolder, 1024};
+  BuildLimiter builds{kBuildsAtOnce, 1024};
   // The disk of bodies still arriving is shared out as the connections are: a holder may claim an eighth of
   // it. A share is 512 MB, and at least twice the largest form and attachment together, so that one client
   // can always send one; filling the whole takes eight clients sending hundreds of megabytes each.

@@ -93,31 +93,41 @@ TEST_F(LargeDocuments, AreNotBuiltForClientsThatHaveGone) {
     std::this_thread::sleep_for(std::chrono::seconds(3));
   });
   EXPECT_LT(peakMegabytes(server().id()), 250);
-  EXPECT_THAT(waits, Each(AllOf(Gt(std::chrono::milliseconds(-1)), Lt(std::chrono::seconds(2)))));
+  EXPECT_THAT(waits, Each(Gt(std::chrono::milliseconds(-1))));
   EXPECT_EQ(server().visitor("127.0.0.3").get(kLargest).status, 200);
 }
 
-// While all of one client's builds are held, by the test itself, its next page waits for one of them, and
-// other clients' pages are built meanwhile; the waiting page is built once a build is let go.
-TEST(Builds, OfOneClientAtOnceAreBoundedAndLeaveOthersTheirs) {
+// One client may take every build; while the test holds them all for it, that client's next page and another
+// client's wait, and the first build to end goes to the other client, though it asked later.
+TEST(Builds, AreAllToBeHadByOneClientAndTheNextThatEndsGoesToAnotherThatWaits) {
   TestSite site;
   struct Held final : BuildLimiter::Waiter {
     void wake() override {}
   } held;
-  for (int i = 0; i < Site::kBuildsOfOneHolder; ++i) {
+  // The test holds every build for one client, as a client with many large pages at once would.
+  for (int i = 0; i < Site::kBuildsAtOnce; ++i) {
     ASSERT_EQ(site.builds().ask("127.0.0.3", held), BuildLimiter::Turn::kNow);
   }
-  std::optional<Reply> waiting;
-  std::jthread waiter([&] { waiting = site.visitor("127.0.0.3").get("index.asp"); });
-  ASSERT_TRUE(waitUntil([&] { return site.builds().waiting() == 1; }));
-  EXPECT_EQ(site.visitor("127.0.0.4").get("index.asp").status, 200);
-  EXPECT_FALSE(waiting);
-  EXPECT_EQ(site.builds().waiting(), 1);
+  const auto asked = [&](const std::string& address, std::optional<Reply>& reply, std::size_t waiting) {
+    std::jthread request([&, address] { reply = site.visitor(address).get("index.asp"); });
+    EXPECT_TRUE(waitUntil([&] { return site.builds().waiting() == waiting; }));
+    return request;
+  };
+  std::optional<Reply> same;
+  std::optional<Reply> other;
+  std::jthread sameRequest = asked("127.0.0.3", same, 1);
+  std::jthread otherRequest = asked("127.0.0.4", other, 2);
+
+  // The other client asked later, but holds fewer builds, so the first build to end is its; the client that
+  // holds the rest has its page built only once the other's has ended, or another of its own.
   site.builds().end("127.0.0.3");
-  waiter.join();
-  ASSERT_TRUE(waiting);
-  EXPECT_EQ(waiting->status, 200);
-  for (int i = 1; i < Site::kBuildsOfOneHolder; ++i) site.builds().end("127.0.0.3");
+  otherRequest.join();
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 200);
+  sameRequest.join();
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->status, 200);
+  for (int i = 1; i < Site::kBuildsAtOnce; ++i) site.builds().end("127.0.0.3");
 }
 
 TEST_F(LargeDocuments, OfManySmallElementsReadByManyAtOnceTakeNoMoreThanTheBuildsAtOnceAllow) {
