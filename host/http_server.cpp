@@ -64,14 +64,18 @@ MHD_Result answerWithoutRoom(MHD_Connection& connection) {
   return MHD_NO;
 }
 
-// The allocator keeps what work has let go, for work to come. Once builds have run and none is running, one
-// thread gives it back to the system, having looked at most this many milliseconds after the last build. It
-// waits between looks as it would otherwise, so no thread runs for it while the server is idle.
+// The allocator keeps what work has let go, for work to come, and the pages keep documents' bodies for readers
+// to come. Every so many milliseconds, while no build runs, one thread has the pages let go of what nobody has
+// asked for since its last look, and gives back to the system what that and the builds since have let go. It
+// waits between looks as it would otherwise, so no thread runs for it meanwhile.
 constexpr int kMemoryLook = 10'000;
 
-std::uint64_t giveMemoryBack(const BuildLimiter& builds, std::uint64_t trimmedAfter) {
-  const std::uint64_t ended = builds.ended();
-  if (ended == trimmedAfter || builds.building() > 0) return trimmedAfter;
+// The pages let go first of what they keep and nobody has asked for since the last look.
+std::uint64_t giveMemoryBack(Site& site, std::uint64_t trimmedAfter) {
+  if (site.builds.building() > 0) return trimmedAfter;
+  const bool shed = site.pages.shed();
+  const std::uint64_t ended = site.builds.ended();
+  if (ended == trimmedAfter && !shed) return trimmedAfter;
   malloc_trim(0);
   return ended;
 }
@@ -210,7 +214,7 @@ void HttpServer::serve(MHD_Daemon& daemon, int rouser, bool givesMemoryBack) con
     if (givesMemoryBack &&
         std::chrono::steady_clock::now() - lastLook >= std::chrono::milliseconds(kMemoryLook)) {
       lastLook = std::chrono::steady_clock::now();
-      trimmedAfter = giveMemoryBack(site_.builds, trimmedAfter);
+      trimmedAfter = giveMemoryBack(site_, trimmedAfter);
     }
     // A daemon that was full listens again only when it next runs after one of its connections has closed;
     // until then, with none left, it would wait on no socket at all. So it runs until a run closes none.

@@ -5,6 +5,7 @@
 #include "platform/random.h"
 #include "platform/text.h"
 #include "records/schema.h"
+#include "runtime/body_cache.h"
 #include "runtime/credentials_box.h"
 #include "runtime/md5.h"
 #include "runtime/session_keys.h"
@@ -63,6 +64,8 @@ class Pages final : public PageComponent {
     const Route* const route = findRoute(request.path);
     return route != nullptr && route->takesUpload && session.isTrue(key::adminadmin);
   }
+
+  bool shed() override { return documentBodies().shed(); }
 
   bool serve(const ObjectContext& context) override {
     const Route* const route = findRoute(context.request.path);

@@ -35,6 +35,11 @@ class PageComponent {
 
   // Runs the page at the request's path. False when there is none.
   virtual bool serve(const ObjectContext& context) = 0;
+
+  // Lets go of what the pages keep for requests to come and has not been used since the last call, so that
+  // the memory of a load that has gone goes back to the system. True when it let go of anything. Called now
+  // and then, on any thread.
+  virtual bool shed() { return false; }
 };
 
 constexpr const char* kPageComponentEntry = "createPageComponent";

@@ -45,6 +45,7 @@ std::shared_ptr<const SharedMarkup> BodyCache::find(const Key& key, const std::f
 
 std::shared_ptr<const SharedMarkup> BodyCache::foundLocked(const Key& key) {
   if (const auto found = entries_.find(key); found != entries_.end()) {
+    found->second.asked = true;
     order_.splice(order_.begin(), order_, found->second.inOrder);
     return found->second.markup;
   }
@@ -67,16 +68,31 @@ void BodyCache::keepLocked(const Key& key, const std::shared_ptr<const SharedMar
   order_.push_front(key);
   entries_.emplace(key, Entry{markup, order_.begin()});
   bytes_ += bytes;
-  while (bytes_ > mostBytes_) {
-    const auto oldest = entries_.find(order_.back());
-    bytes_ -= countedBytes(*oldest->second.markup);
-    // What an answer holds stays in memory anyway, and is found again rather than made a second time.
-    if (oldest->second.markup.use_count() > 1) {
-      leftButHeld_.insert_or_assign(oldest->first, oldest->second.markup);
+  while (bytes_ > mostBytes_) dropLocked(entries_.find(order_.back()));
+}
+
+void BodyCache::dropLocked(std::map<Key, Entry>::iterator entry) {
+  bytes_ -= countedBytes(*entry->second.markup);
+  // What an answer holds stays in memory anyway, and is found again rather than made a second time.
+  if (entry->second.markup.use_count() > 1) leftButHeld_.insert_or_assign(entry->first, entry->second.markup);
+  order_.erase(entry->second.inOrder);
+  entries_.erase(entry);
+}
+
+bool BodyCache::shed() {
+  const std::lock_guard lock(mutex_);
+  const std::size_t before = entries_.size();
+  std::erase_if(leftButHeld_, [](const auto& left) { return left.second.expired(); });
+  for (auto entry = entries_.begin(); entry != entries_.end();) {
+    const auto next = std::next(entry);
+    if (entry->second.asked) {
+      entry->second.asked = false;
+    } else {
+      dropLocked(entry);
     }
-    order_.pop_back();
-    entries_.erase(oldest);
+    entry = next;
   }
+  return entries_.size() < before;
 }
 
 BodyCache::Counts BodyCache::counts() const {

@@ -60,6 +60,10 @@ class BodyCache {
   // Whatever `make` throws reaches only this caller.
   std::shared_ptr<const SharedMarkup> find(const Key& key, const std::function<Made()>& make);
 
+  // Drops the entries that nobody has asked for since the last call, but for those that an answer still
+  // holds, which are found again while it does. True when it dropped any.
+  bool shed();
+
   struct Counts {
     std::size_t entries = 0;
     std::size_t bytes = 0;   // as counted against the bound
@@ -75,10 +79,13 @@ class BodyCache {
   struct Entry {
     std::shared_ptr<const SharedMarkup> markup;
     std::list<Key>::iterator inOrder;  // of use, the latest first
+    bool asked = true;                 // since the last `shed`
   };
 
   std::shared_ptr<const SharedMarkup> foundLocked(const Key& key);
   void keepLocked(const Key& key, const std::shared_ptr<const SharedMarkup>& markup);
+  // Takes the entry out of the bound, keeping sight of it while an answer holds it.
+  void dropLocked(std::map<Key, Entry>::iterator entry);
 
   const std::size_t mostBytes_;
   mutable std::mutex mutex_;  // guards the members below

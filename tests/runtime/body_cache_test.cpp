@@ -146,5 +146,23 @@ TEST(BodyCache, KeepsWithinItsBytesTheLatestUsedAndFindsAgainWhatAnAnswerStillHo
   EXPECT_LE(cache.counts().bytes, 3 * entryBytes);
 }
 
+// After a load has gone, its bodies go too: what nobody asked for between two sheds is dropped, but for what
+// an answer still holds, which is the same copy when it is asked for again.
+TEST(BodyCache, ShedsWhatNobodyAskedForSinceTheLastShedButNotWhatAnAnswerHolds) {
+  BodyCache cache(1 << 20);
+  Maker maker;
+  auto held = cache.find(keyOf(1, 1), maker.of("held"));
+  cache.find(keyOf(2, 1), maker.of("asked again"));
+  cache.find(keyOf(3, 1), maker.of("let go"));
+  EXPECT_FALSE(cache.shed());  // each was asked for since the cache began
+  cache.find(keyOf(2, 1), maker.of("asked again"));
+  EXPECT_TRUE(cache.shed());
+  EXPECT_EQ(cache.counts().entries, 1U);
+
+  EXPECT_EQ(cache.find(keyOf(1, 1), maker.of("held")).get(), held.get());
+  cache.find(keyOf(3, 1), maker.of("let go"));
+  EXPECT_EQ(maker.made, 4);
+}
+
 }  // namespace
 }  // namespace vardello::testing
