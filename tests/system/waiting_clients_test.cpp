@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 #include <poll.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
 #include "host/request_body.h"
+#include "tests/support/at_once.h"
 #include "tests/support/own_network.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/server_process.h"
@@ -48,11 +50,12 @@ std::string readAtRate(const FileDescriptor& socket, std::string_view request, s
   return answer;
 }
 
-// A server holding a 12 MB document and a 4 MB one, and a 50 MB file to download.
+// A server holding a 12 MB document, a 4 MB one and a 400 kB one, and a 50 MB file to download.
 class WaitingClients : public ::testing::Test {
  protected:
   static constexpr std::string_view kLarge = "qtdisp.asp?disp_id=1";
   static constexpr std::string_view kMiddling = "qtdisp.asp?disp_id=2";
+  static constexpr std::string_view kSmall = "qtdisp.asp?disp_id=3";
 
   void start() {
     server_.reset();
@@ -60,6 +63,7 @@ class WaitingClients : public ::testing::Test {
     ServerProcess(data).stop();
     storeDocument(data, 12 * kMegabyte);
     storeDocument(data, 4 * kMegabyte);
+    storeDocument(data, 400 << 10);
     std::ofstream(data / "TNDRL.RAR") << std::string(50 * kMegabyte, 'r');
     server_.emplace(data, ServerProcess::Options{.listen = "[::]:0"});
     ASSERT_EQ(server_->visitor().get("index.asp").status, 200);
@@ -151,6 +155,66 @@ TEST_F(WaitingClients, HoldOnlyTheirSocketsTheirDiskAndASmallBufferWhileOthersAr
     }).join();
     if (!madeNetwork) GTEST_SKIP() << "this machine lets the test make no network of its own";
   }
+}
+
+// Many readers of one document at once, at addresses of their own or behind one, quick or slow: each gets the
+// whole of it, and the server holds one copy of it between them.
+TEST_F(WaitingClients, ManyReadersOfOneLargeDocumentAtOnceAreAllServedWhole) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own memory would be counted";
+#endif
+  const struct {
+    const char* name;
+    std::string_view target;
+    std::uint64_t leastBytes;  // of the whole answer, in GBK
+    int readers;
+    bool ownAddresses;
+    std::uint64_t bytesPerSecond;  // none: as fast as the reader can
+  } kCases[] = {
+      {"forty readers of 4 MB at forty addresses", kMiddling, 3 * kMegabyte, 40, true, 0},
+      {"twenty readers of 12 MB behind one address", kLarge, 10 * kMegabyte, 20, false, 0},
+      {"thirty readers of 12 MB at 500 kB/s", kLarge, 10 * kMegabyte, 30, true, 500'000},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.name);
+    start();
+    const auto whole = atOnce(row.readers, [&](int i) {
+      const std::string from = row.ownAddresses ? fmt::format("127.0.4.{}", i + 1) : "127.0.4.1";
+      std::string answer;
+      if (row.bytesPerSecond > 0) {
+        answer = readAtRate(connectFrom(from, server_->port()), get(row.target), row.bytesPerSecond);
+      } else {
+        Socket socket(server_->port(), from);
+        socket.send(get(row.target));
+        answer = socket.receiveAll();
+      }
+      return answer.starts_with("HTTP/1.1 200 OK\r\n") && answer.size() > row.leastBytes &&
+             answer.find("</html>") != std::string::npos;
+    });
+    EXPECT_THAT(whole, ::testing::Each(true));
+    EXPECT_LT(peakMegabytes(server_->id()), 200);
+  }
+}
+
+TEST_F(WaitingClients, AVisitorIsServedEveryTimeWhileSixteenAddressesKeepReadingALargeDocument) {
+  start();
+  std::atomic<bool> done = false;
+  std::vector<std::jthread> readers;
+  for (int i = 0; i < 16; ++i) {
+    readers.emplace_back([&, i] {
+      while (!done) {
+        Socket socket(server_->port(), fmt::format("127.0.5.{}", i + 1));
+        socket.send(get(kMiddling));
+        socket.receiveAll();
+      }
+    });
+  }
+  for (int i = 0; i < 20; ++i) {
+    const Reply reply = server_->visitor("127.0.0.2").get(kSmall);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_GT(reply.bytes.size(), 300U << 10);
+  }
+  done = true;
 }
 
 }  // namespace
