@@ -203,7 +203,7 @@ TEST_F(Http, RefusesARequestThatNamesTheSiteOrItsSourceTwiceOrNotAtAll) {
   for (const auto& [kind, request, status, changes] : kCases) {
     SCOPED_TRACE(kind);
     site.sql("DELETE FROM bumeng");
-    EXPECT_THAT(sendRaw(request + "\r\n" + form).status, status);
+    EXPECT_THAT(sendRaw(std::string(request).append("\r\n").append(form)).status, status);
     EXPECT_EQ(site.sql("SELECT 部门 FROM bumeng").size(), changes ? 1 : 0);
   }
 }

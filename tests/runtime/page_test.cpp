@@ -1,7 +1,6 @@
 // The life cycle of a page, and the pieces that every page is made of.
 #include "runtime/page.h"
 
-#include <ranges>
 
 #include "platform/text.h"
 #include "records/name_lists.h"
@@ -96,9 +95,9 @@ TEST_F(PageRuntime, TheFirstErrorLineSetsTheStatusOfItsKind) {
     const int status = run(steps).status;
     std::vector<Cause> causes;
     const auto logged = site.log.logged();
-    for (const auto& [cause, client, entry] : logged | std::views::drop(before)) {
-      EXPECT_EQ(client, "127.0.0.9") << entry;
-      causes.push_back(cause);
+    for (std::size_t i = before; i < logged.size(); ++i) {
+      EXPECT_EQ(logged[i].client, "127.0.0.9") << logged[i].entry;
+      causes.push_back(logged[i].cause);
     }
     return std::pair(status, causes);
   };

@@ -15,10 +15,8 @@
 namespace vardello::testing {
 namespace {
 
-using ::testing::AllOf;
 using ::testing::Each;
 using ::testing::Gt;
-using ::testing::Lt;
 
 constexpr std::uint64_t kMegabyte = 1 << 20;
 

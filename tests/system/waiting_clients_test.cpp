@@ -199,8 +199,10 @@ TEST_F(WaitingClients, ManyReadersOfOneLargeDocumentAtOnceAreAllServedWhole) {
 TEST_F(WaitingClients, AVisitorIsServedEveryTimeWhileSixteenAddressesKeepReadingALargeDocument) {
   start();
   std::atomic<bool> done = false;
+  constexpr int kReaders = 16;
   std::vector<std::jthread> readers;
-  for (int i = 0; i < 16; ++i) {
+  readers.reserve(kReaders);
+  for (int i = 0; i < kReaders; ++i) {
     readers.emplace_back([&, i] {
       while (!done) {
         Socket socket(server_->port(), fmt::format("127.0.5.{}", i + 1));
