@@ -64,10 +64,10 @@ MHD_Result answerWithoutRoom(MHD_Connection& connection) {
   return MHD_NO;
 }
 
-// The allocator keeps what work has let go, for work to come, and the pages keep documents' bodies for readers
-// to come. Every so many milliseconds, while no build runs, one thread has the pages let go of what nobody has
-// asked for since its last look, and gives back to the system what that and the builds since have let go. It
-// waits between looks as it would otherwise, so no thread runs for it meanwhile.
+// The allocator keeps what work has let go, for work to come, and the pages keep documents' bodies for
+// readers to come. Every so many milliseconds, while no build runs, one thread has the pages let go of what
+// nobody has asked for since its last look, and gives back to the system what that and the builds since have
+// let go. It waits between looks as it would otherwise, so no thread runs for it meanwhile.
 constexpr int kMemoryLook = 10'000;
 
 // The pages let go first of what they keep and nobody has asked for since the last look.

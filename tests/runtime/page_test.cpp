@@ -1,7 +1,6 @@
 // The life cycle of a page, and the pieces that every page is made of.
 #include "runtime/page.h"
 
-
 #include "platform/text.h"
 #include "records/name_lists.h"
 #include "runtime/body_filter.h"

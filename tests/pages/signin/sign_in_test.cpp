@@ -297,7 +297,8 @@ TEST_F(SignInWithCode, ThePictureShowsTheStoredCode) {
     const SignInForm form = openSignInForm(client);
     ASSERT_THAT(form.code, ::testing::MatchesRegex("[0-9a-y]{4}"));
     // A name that is no account, so that fifty wrong passwords hold nobody back.
-    ASSERT_THAT(client.post("admin.asp", form.fields("无此单位", "wrong", form.code)), Alerts(kWrongPassword));
+    ASSERT_THAT(client.post("admin.asp", form.fields("无此单位", "wrong", form.code)),
+                Alerts(kWrongPassword));
   }
   const Reply picture = redrawPicture(client, openSignInForm(client).token);
   EXPECT_EQ(picture.bytes.size(), header.size() + 4170);
