@@ -46,13 +46,16 @@ class Day(unittest.TestCase):
         (self.home / "TNDRL.INI").write_text(
             f"[TNDRL]\r\nLOGIN={self.site.address}zxadmin.asp\r\nPLOVA={self.site.address}zxPLOVA.asp\r\n")
 
-    def test_a_unit_is_alerted_and_signs_for_a_classified_document(self):
+    def be_alerted_to_a_classified_document(self):
         self.start()
         self.sign_in()
         self.close_to_the_icon()
         self.publish_a_classified_document()
         self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
         self.screen.window(WINDOW)
+
+    def test_a_unit_is_alerted_and_signs_for_a_classified_document(self):
+        self.be_alerted_to_a_classified_document()
         self.be_alerted_again_when_minimised()
         self.open_the_document()
         self.save_its_attachment()
@@ -81,12 +84,7 @@ class Day(unittest.TestCase):
         (self.home / "TNDRL.INI").write_text(
             f"[TNDRL]\r\nLOGIN={front.address}zxadmin.asp\r\nPLOVA={front.address}zxPLOVA.asp\r\n")
 
-        self.start()
-        self.sign_in()
-        self.close_to_the_icon()
-        self.publish_a_classified_document()
-        self.tindrel.confirm_box(NOTICE, "有公文需要您签收，请您及时签收！")
-        self.screen.window(WINDOW)
+        self.be_alerted_to_a_classified_document()
         self.close_to_the_icon()
 
         for change, said in [
