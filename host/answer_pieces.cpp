@@ -71,8 +71,17 @@ MHD_Response* AnswerPieces::toResponse(std::unique_ptr<AnswerPieces> pieces) {
     }
   };
   const auto release = [](void* self) { delete static_cast<AnswerPieces*>(self); };
+  // An answer that is all the page's own and still in memory is sent from there as it stands, as the
+  // library sends a buffer, without being copied block by block.
+  const bool ownInMemory =
+      !pieces->own_.isInFile() &&
+      std::ranges::none_of(pieces->pieces_, [](const Piece& piece) { return piece.wire != nullptr; });
   MHD_Response* const response =
-      MHD_create_response_from_callback(pieces->size(), kBlockBytes, read, pieces.get(), release);
+      ownInMemory
+          ? MHD_create_response_from_buffer_with_free_callback_cls(
+                pieces->own_.inMemory().size(), const_cast<char*>(pieces->own_.inMemory().data()), release,
+                pieces.get())
+          : MHD_create_response_from_callback(pieces->size(), kBlockBytes, read, pieces.get(), release);
   // The answer owns them now, and frees them with `release`.
   if (response != nullptr) static_cast<void>(pieces.release());
   return response;

@@ -21,6 +21,8 @@ class Spill {
   void append(std::string_view bytes);
   std::uint64_t size() const { return size_; }
   bool isInFile() const { return static_cast<bool>(file_); }
+  // All that was appended, while it is still in memory.
+  std::string_view inMemory() const { return buffer_; }
 
   // Copies up to `size` bytes from `offset` to `to`, and returns how many there were.
   std::size_t copy(std::uint64_t offset, char* to, std::size_t size) const;
