@@ -6,9 +6,18 @@
 #include "host/charset.h"
 
 namespace vardello {
+namespace {
 
-AnswerPieces::AnswerPieces(Response& response, const std::filesystem::path& spillFolder)
-    : own_(spillFolder, kOwnBufferBytes) {
+thread_local AnswerPieces::Waiting* waitingOfThisThread = nullptr;
+
+}  // namespace
+
+void AnswerPieces::Waiting::serveOnThisThread() { waitingOfThisThread = this; }
+
+AnswerPieces::Waiting* AnswerPieces::Waiting::ofThisThread() { return waitingOfThisThread; }
+
+AnswerPieces::AnswerPieces(Response& response, const std::filesystem::path& spillFolder, Waiting* waiting)
+    : own_(spillFolder, waiting != nullptr ? SIZE_MAX : kOwnBufferBytes) {
   if (response.binary) {
     addOwn(response.body);
   } else {
@@ -23,6 +32,34 @@ AnswerPieces::AnswerPieces(Response& response, const std::filesystem::path& spil
   }
   std::string().swap(response.body);
   response.shared.clear();
+  if (waiting != nullptr && own_.size() > kOwnBufferBytes) {
+    waiting_ = waiting;
+    made_ = Waiting::Clock::now();
+    place_ = waiting->answers_.insert(waiting->answers_.end(), this);
+  }
+}
+
+AnswerPieces::~AnswerPieces() {
+  if (waiting_ != nullptr) waiting_->answers_.erase(place_);
+}
+
+std::optional<AnswerPieces::Waiting::Clock::time_point> AnswerPieces::Waiting::moveOverdue(
+    Clock::time_point now) {
+  while (!answers_.empty()) {
+    AnswerPieces& answer = *answers_.front();
+    if (now - answer.made_ < kOwnPatience) return answer.made_ + kOwnPatience;
+    answers_.pop_front();
+    answer.waiting_ = nullptr;
+    try {
+      answer.own_.moveToFile();
+    } catch (const Failure& failure) {
+      // Kept in memory, it would hold what the reader may never take; so the answer ends where its reader is.
+      answer.own_.clear();
+      answer.failed_ = true;
+      onFailure_(failure);
+    }
+  }
+  return std::nullopt;
 }
 
 void AnswerPieces::addOwn(std::string_view bytes) {
@@ -40,6 +77,7 @@ void AnswerPieces::addShared(std::shared_ptr<const SharedMarkup> markup) {
 }
 
 std::size_t AnswerPieces::copy(std::uint64_t at, char* to, std::size_t most) {
+  if (failed_) return 0;
   // The library reads the answer from its start to its end, but may read a block again.
   if (next_ >= pieces_.size() || pieces_[next_].from > at) next_ = 0;
   std::size_t copied = 0;
@@ -71,10 +109,11 @@ MHD_Response* AnswerPieces::toResponse(std::unique_ptr<AnswerPieces> pieces) {
     }
   };
   const auto release = [](void* self) { delete static_cast<AnswerPieces*>(self); };
-  // An answer that is all the page's own and still in memory is sent from there as it stands, as the
-  // library sends a buffer, without being copied block by block.
+  // An answer that is all the page's own and small is sent from memory as it stands, as the library sends a
+  // buffer, without being copied block by block. A larger one is read block by block, so that what its
+  // reader has not taken can go to a file.
   const bool ownInMemory =
-      !pieces->own_.isInFile() &&
+      pieces->size() <= kOwnBufferBytes &&
       std::ranges::none_of(pieces->pieces_, [](const Piece& piece) { return piece.wire != nullptr; });
   MHD_Response* const response =
       ownInMemory

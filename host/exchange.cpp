@@ -260,8 +260,8 @@ bool Exchange::send(Response response) {
     if (reply) file->descriptor.release();
   } else {
     try {
-      reply.reset(
-          AnswerPieces::toResponse(std::make_unique<AnswerPieces>(response, site_.server.folders.data)));
+      reply.reset(AnswerPieces::toResponse(std::make_unique<AnswerPieces>(
+          response, site_.server.folders.data, AnswerPieces::Waiting::ofThisThread())));
     } catch (const Failure& failure) {
       site_.server.log.record(EventLog::Cause::kServer, client_,
                               fmt::format("answer dropped: {}", failure.what()));

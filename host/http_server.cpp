@@ -148,6 +148,10 @@ HttpServer::HttpServer(Site& site, Listener listener, ClientPatience patience)
       throw std::runtime_error("cannot start the HTTP server");
     }
     daemons_.push_back(daemon);
+    waiting_.push_back(std::make_unique<AnswerPieces::Waiting>([this](const Failure& failure) {
+      site_.server.log.record(EventLog::Cause::kServer, "",
+                              fmt::format("answer dropped: {}", failure.what()));
+    }));
     rousers_.emplace_back(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!rousers_.back()) {
       stop();
@@ -156,7 +160,7 @@ HttpServer::HttpServer(Site& site, Listener listener, ClientPatience patience)
   }
   try {
     for (std::size_t i = 0; i < daemons_.size(); ++i) {
-      threads_.emplace_back([this, i] { serve(*daemons_[i], rousers_[i].get(), i == 0); });
+      threads_.emplace_back([this, i] { serve(*daemons_[i], rousers_[i].get(), *waiting_[i], i == 0); });
     }
   } catch (...) {
     stop();
@@ -183,7 +187,9 @@ void HttpServer::stop() {
   daemons_.clear();
 }
 
-void HttpServer::serve(MHD_Daemon& daemon, int rouser, bool givesMemoryBack) const {
+void HttpServer::serve(MHD_Daemon& daemon, int rouser, AnswerPieces::Waiting& waiting,
+                       bool givesMemoryBack) const {
+  waiting.serveOnThisThread();
   // The daemon sends as if SIGPIPE were not there, which this makes so for the thread where it runs.
   sigset_t pipe;
   sigemptyset(&pipe);
@@ -199,7 +205,8 @@ void HttpServer::serve(MHD_Daemon& daemon, int rouser, bool givesMemoryBack) con
     return MHD_get_daemon_info(&daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS)->num_connections;
   };
   auto lastLook = std::chrono::steady_clock::now();
-  std::uint64_t trimmedAfter = 0;  // builds ended
+  std::uint64_t trimmedAfter = 0;                                // builds ended
+  std::optional<std::chrono::steady_clock::time_point> moveDue;  // of the answers waiting in memory
   while (true) {
     // No later than the next connection's deadline, and at once while some have more ready than was served.
     MHD_UNSIGNED_LONG_LONG due = 0;
@@ -207,6 +214,12 @@ void HttpServer::serve(MHD_Daemon& daemon, int rouser, bool givesMemoryBack) con
                       ? static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(due, INT_MAX))
                       : -1;
     if (givesMemoryBack) timeout = timeout < 0 ? kMemoryLook : std::min(timeout, kMemoryLook);
+    if (moveDue) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*moveDue - std::chrono::steady_clock::now());
+      const int wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+      timeout = timeout < 0 ? wait : std::min(timeout, wait);
+    }
     ::poll(waits.data(), waits.size(), timeout);
     if (waits[1].revents != 0) break;
     std::uint64_t resumed = 0;
@@ -223,6 +236,7 @@ void HttpServer::serve(MHD_Daemon& daemon, int rouser, bool givesMemoryBack) con
       before = connections();
       MHD_run(&daemon);
     } while (connections() < before);
+    moveDue = waiting.moveOverdue(std::chrono::steady_clock::now());
   }
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/answer_pieces.h"
 #include "host/arriving_requests.h"
 #include "host/exchange.h"
 #include "host/listener.h"
@@ -59,8 +60,8 @@ class HttpServer {
   static void onCompleted(void* self, MHD_Connection* connection, void** exchange,
                           MHD_RequestTerminationCode);
   // One thread also gives back to the system the memory that a load has left.
-  // `rouser` is the daemon's from `rousers_`.
-  void serve(MHD_Daemon& daemon, int rouser, bool givesMemoryBack) const;
+  // `rouser` and `waiting` are the daemon's from `rousers_` and `waiting_`.
+  void serve(MHD_Daemon& daemon, int rouser, AnswerPieces::Waiting& waiting, bool givesMemoryBack) const;
   void stop();  // ends the threads, then their daemons
 
   Site& site_;
@@ -68,6 +69,8 @@ class HttpServer {
   std::atomic<int> running_ = 0;
   const unsigned connectionLimit_;
   ArrivingRequests arriving_;
+  // One for each daemon, in the same order, for the answers that its thread sends; they outlast the daemons.
+  std::vector<std::unique_ptr<AnswerPieces::Waiting>> waiting_;
   std::vector<MHD_Daemon*> daemons_;
   FileDescriptor halt_;  // readable once the threads are to end
   // One for each daemon, in the same order, readable when a connection of it has been resumed.

@@ -36,14 +36,24 @@ void Spill::append(std::string_view bytes) {
   if (!file_ && buffer_.size() + bytes.size() <= bufferBytes_) {
     buffer_ += bytes;
   } else {
-    if (!file_) {
-      file_ = unnamedFile(folder_);
-      writeAll(file_.get(), buffer_);
-      std::string().swap(buffer_);
-    }
+    moveToFile();
     writeAll(file_.get(), bytes);
   }
   size_ += bytes.size();
+}
+
+void Spill::moveToFile() {
+  if (file_) return;
+  FileDescriptor file = unnamedFile(folder_);
+  writeAll(file.get(), buffer_);
+  file_ = std::move(file);
+  std::string().swap(buffer_);
+}
+
+void Spill::clear() {
+  std::string().swap(buffer_);
+  file_ = FileDescriptor();
+  size_ = 0;
 }
 
 std::size_t Spill::copy(std::uint64_t offset, char* to, std::size_t size) const {

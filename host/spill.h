@@ -19,6 +19,10 @@ class Spill {
       : folder_(std::move(folder)), bufferBytes_(bufferBytes) {}
 
   void append(std::string_view bytes);
+  // Moves what is in memory to the file, where whatever is appended afterwards goes too.
+  void moveToFile();
+  // Lets go of all that was appended.
+  void clear();
   std::uint64_t size() const { return size_; }
   bool isInFile() const { return static_cast<bool>(file_); }
   // All that was appended, while it is still in memory.
