@@ -32,8 +32,6 @@ class BuildingRoom final : public AnswerRoom {
   void hold(std::size_t) override {
     if (hasLeft(connection_)) throw AnswerStopped{.clientHasGone = true};
   }
-  void holdBesides(std::size_t) override {}
-  void releaseBesides(std::size_t) noexcept override {}
 
  private:
   MHD_Connection& connection_;

@@ -13,27 +13,22 @@
 
 namespace vardello {
 
-// Thrown when a page may build its answer no further: there is no room for it, or nobody is left to read
-// it. Like the end-page signal it is no `std::exception`, so that no routine of the page reports it; it
-// leaves the page, undoing what was not committed, and the host answers in its own way.
+// Thrown when a page may build its answer no further, as when nobody is left to read it. Like the end-page
+// signal it is no `std::exception`, so that no routine of the page reports it; it leaves the page, undoing
+// what was not committed, and the host answers in its own way: not at all to a client that has gone.
 struct AnswerStopped {
   bool clientHasGone = false;
 };
 
-// What the host lets an answer take while a page builds it. Used on the page's thread only.
+// How the host stops a page whose client has gone, rather than build an answer that nobody will read. What
+// building takes is bounded by the builds at once, not here. Used on the page's thread only.
 class AnswerRoom {
  public:
   virtual ~AnswerRoom() = default;
 
-  // Called before the body's capacity grows to `bytes`, while what it held is still held. Throws
-  // `AnswerStopped` when the answer may not grow.
+  // Called before the body's capacity grows to `bytes`. Throws `AnswerStopped{.clientHasGone = true}` when
+  // the client has gone.
   virtual void hold(std::size_t bytes) = 0;
-
-  // Called before what building the answer takes besides its body, such as a parser's tree, grows by
-  // `bytes`. Throws `AnswerStopped` when it may not grow.
-  virtual void holdBesides(std::size_t bytes) = 0;
-  // Called once `bytes` of that have been let go.
-  virtual void releaseBesides(std::size_t bytes) noexcept = 0;
 };
 
 // Markup that the answers of many requests show alike, such as a document's filtered body. It is made once
@@ -130,7 +125,7 @@ class Response {
   std::vector<SharedPart> shared;                  // spliced into `body`, in order of `at`
   bool binary = false;
   std::optional<OpenFile> file;
-  AnswerRoom* room = nullptr;  // without one, the body grows as it will
+  AnswerRoom* room = nullptr;  // without one, the page is built to its end
 
  private:
   // The policy's frame-ancestors is checked against every frame around the answer; a browser that does not

@@ -13,7 +13,8 @@ constexpr std::size_t kDocumentBodiesBytes = std::size_t{64} << 20;
 
 }  // namespace
 
-std::shared_ptr<const SharedMarkup> BodyCache::find(const Key& key, const std::function<Made()>& make) {
+std::shared_ptr<const SharedMarkup> BodyCache::find(const Key& key,
+                                                    const std::function<std::string()>& make) {
   std::unique_lock lock(mutex_);
   while (true) {
     if (auto found = foundLocked(key)) return found;
@@ -35,11 +36,10 @@ std::shared_ptr<const SharedMarkup> BodyCache::find(const Key& key, const std::f
     }
   } done{*this, key, lock};
 
-  Made made = make();
-  auto markup = std::make_shared<const SharedMarkup>(std::move(made.markup));
+  auto markup = std::make_shared<const SharedMarkup>(make());
   lock.lock();
   ++made_;
-  if (made.forEveryone) keepLocked(key, markup);
+  keepLocked(key, markup);
   return markup;
 }
 
@@ -117,12 +117,8 @@ std::shared_ptr<const SharedMarkup> sharedBody(Page& page, const ReadableDocumen
   // The page's connection sees one state of the database throughout, so the body read here is the one
   // whose version names the entry.
   return documentBodies().find({id, form, *version}, [&] {
-    WorkingMemory stored;
-    stored.grow(version->bytes);
     const std::string body = documents::body(page.dbConn, id);
-    if (form == BodyForm::FieldText) return BodyCache::Made{html("{}", body).text()};
-    FilteredBody filtered = filterBodyForAll(body);
-    return BodyCache::Made{std::move(filtered.markup), filtered.sameForEveryone};
+    return form == BodyForm::FieldText ? html("{}", body).text() : filterBody(body);
   });
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -31,10 +32,9 @@ enum class BodyForm { Filtered, FieldText };
 // An entry is found by the document's number, the form and the version of its stored body, so an edit shows
 // at once, by whatever means the body was written, and no document's body is ever taken for another's.
 // Requests that ask at once for an entry that is missing wait, without spinning, for the first of them to
-// make it; if that one fails, or makes what holds for its own visitor alone, the next of them makes its own.
-// The entries are bounded by bytes, each counted once, and the least recently used leave first; one that an
-// answer still holds lives on through that answer alone, and is found again while it does. Safe across
-// threads.
+// make it; if that one fails, the next of them makes its own. The entries are bounded by bytes, each counted
+// once, and the least recently used leave first; one that an answer still holds lives on through that answer
+// alone, and is found again while it does. Safe across threads.
 class BodyCache {
  public:
   struct Key {
@@ -48,17 +48,12 @@ class BodyCache {
     }
   };
 
-  // What making an entry gave: the markup, and whether it may be given to every other request for its key.
-  struct Made {
-    std::string markup;
-    bool forEveryone = true;
-  };
-
   explicit BodyCache(std::size_t mostBytes) : mostBytes_(mostBytes) {}
 
-  // The entry for `key`; `make` is called, on this thread, when there is none and nobody is making it.
-  // Whatever `make` throws reaches only this caller.
-  std::shared_ptr<const SharedMarkup> find(const Key& key, const std::function<Made()>& make);
+  // The entry for `key`; `make` is called, on this thread, when there is none and nobody is making it, and
+  // what it gives is kept, within the bound, for the requests after it. Whatever `make` throws reaches only
+  // this caller.
+  std::shared_ptr<const SharedMarkup> find(const Key& key, const std::function<std::string()>& make);
 
   // Drops the entries that nobody has asked for since the last call, but for those that an answer still
   // holds, which are found again while it does. True when it dropped any.

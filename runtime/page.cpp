@@ -18,9 +18,6 @@ std::string pageName(std::string_view path) {
   return lowerCase(fmt::format("{}{}", folder, file)).substr(0, kLongest);
 }
 
-// A page is built on one thread, from start to end.
-thread_local Response* answerBeingBuilt = nullptr;
-
 Response::Status statusOf(const Failure& failure) {
   if (failure.isDiskFull()) return Response::Status::InsufficientStorage;
   switch (failure.number()) {
@@ -31,22 +28,6 @@ Response::Status statusOf(const Failure& failure) {
 }
 
 }  // namespace
-
-void makeRoomInAnswer(std::size_t bytes) {
-  if (answerBeingBuilt != nullptr) answerBeingBuilt->reserve(bytes);
-}
-
-WorkingMemory::WorkingMemory() : room_(answerBeingBuilt != nullptr ? answerBeingBuilt->room : nullptr) {}
-
-WorkingMemory::~WorkingMemory() {
-  if (room_ != nullptr) room_->releaseBesides(held_);
-}
-
-void WorkingMemory::grow(std::size_t bytes) {
-  if (room_ == nullptr) return;
-  room_->holdBesides(bytes);
-  held_ += bytes;
-}
 
 Page::Page(const ObjectContext& context, const SiteStores& stores, std::string_view path)
     : guardedSession_(context.session, *this),
@@ -61,10 +42,6 @@ Page::Page(const ObjectContext& context, const SiteStores& stores, std::string_v
 
 void Page::I_init() {
   constexpr std::size_t kUsualPageBytes = 32768;
-  struct Building {
-    explicit Building(Response& answer) { answerBeingBuilt = &answer; }
-    ~Building() { answerBeingBuilt = nullptr; }
-  } building(response);
   response.reserve(kUsualPageBytes);
   guardedSession_.keepAlive();
   try {

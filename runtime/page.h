@@ -38,30 +38,6 @@ struct FrameDetails {
 // Ends the page at once with what it has written. It is no `std::exception`, so only `I_init` catches it.
 struct EndPageSignal {};
 
-// Makes room in the answer of the page that this thread is building, if any, for a text of so many bytes that
-// is to end up in it. A step that works long over a large text asks before it begins, so that an answer that
-// cannot be had is refused before the work is done rather than when its result is written. Throws
-// `AnswerStopped`.
-void makeRoomInAnswer(std::size_t bytes);
-
-// Memory that a step takes while this thread builds a page, besides the page's answer, charged to the visitor
-// as the answer is, and given back with this object. On a thread that builds no page it charges nothing.
-// Used on one thread.
-class WorkingMemory {
- public:
-  WorkingMemory();
-  WorkingMemory(const WorkingMemory&) = delete;
-  WorkingMemory& operator=(const WorkingMemory&) = delete;
-  ~WorkingMemory();
-
-  // Called before the step takes `bytes` more. Throws `AnswerStopped` when there is no room for them.
-  void grow(std::size_t bytes);
-
- private:
-  AnswerRoom* const room_;
-  std::size_t held_ = 0;
-};
-
 // What the pages keep from one request to the next. The page component owns it; it is safe across threads.
 struct SiteStores {
   Database& database;

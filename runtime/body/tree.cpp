@@ -24,21 +24,6 @@ void* Tree::allocate(void* tree, std::size_t size) {
   return memory;
 }
 
-void* Tree::ChargedMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
-  try {
-    charged_.grow(bytes);
-  } catch (const AnswerStopped&) {
-    refused = true;
-    throw std::bad_alloc();
-  }
-  return std::pmr::new_delete_resource()->allocate(bytes, alignment);
-}
-
-// The blocks are charged until the tree goes.
-void Tree::ChargedMemory::do_deallocate(void* block, std::size_t bytes, std::size_t alignment) {
-  std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
-}
-
 void* Tree::tryAllocate(std::size_t size) noexcept {
   if (size > memoryLeft_) return nullptr;
   memoryLeft_ -= size;

@@ -24,10 +24,10 @@ Key keyOf(std::int64_t document, unsigned char version, BodyForm form = BodyForm
 
 // What each entry would be made of, and how many times one was.
 struct Maker {
-  std::function<BodyCache::Made()> of(std::string markup, bool forEveryone = true) {
-    return [this, markup = std::move(markup), forEveryone] {
+  std::function<std::string()> of(std::string markup) {
+    return [this, markup = std::move(markup)] {
       ++made;
-      return BodyCache::Made{markup, forEveryone};
+      return markup;
     };
   }
   std::atomic<int> made = 0;
@@ -45,7 +45,7 @@ TEST(BodyCache, ManyAskingAtOnceForAMissingEntryWaitForOneToMakeIt) {
     return cache.find(keyOf(1, 1), [&] {
       ++made;
       asked.wait();
-      return BodyCache::Made{"<p>一</p>"};
+      return std::string("<p>一</p>");
     });
   });
   EXPECT_EQ(made, 1);
@@ -79,15 +79,14 @@ TEST(BodyCache, AnEntryIsFoundOnlyByItsOwnDocumentFormAndVersion) {
   EXPECT_EQ(maker.made, 4);
 }
 
-TEST(BodyCache, WhatFailsOrHoldsForOneVisitorAloneIsMadeAgainForTheNext) {
+TEST(BodyCache, WhatFailsIsMadeAgainForTheNext) {
   BodyCache cache(1 << 20);
   Maker maker;
-  EXPECT_THROW(cache.find(keyOf(1, 1), []() -> BodyCache::Made { throw std::runtime_error("gone"); }),
+  EXPECT_THROW(cache.find(keyOf(1, 1), []() -> std::string { throw std::runtime_error("gone"); }),
                std::runtime_error);
-  EXPECT_EQ(cache.find(keyOf(1, 1), maker.of("text alone", false))->markup(), "text alone");
   EXPECT_EQ(cache.find(keyOf(1, 1), maker.of("formatted"))->markup(), "formatted");
   EXPECT_EQ(cache.find(keyOf(1, 1), maker.of("again"))->markup(), "formatted");
-  EXPECT_EQ(maker.made, 2);
+  EXPECT_EQ(maker.made, 1);
 
   // One who waited for a maker that failed makes its own.
   std::latch waiting(1);
@@ -97,7 +96,7 @@ TEST(BodyCache, WhatFailsOrHoldsForOneVisitorAloneIsMadeAgainForTheNext) {
       if (i == 1) waiting.count_down();
       return cache
           .find(keyOf(2, 1),
-                [&]() -> BodyCache::Made {
+                [&]() -> std::string {
                   if (++made == 1) {
                     waiting.wait();
                     throw std::runtime_error("gone");

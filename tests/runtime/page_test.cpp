@@ -3,7 +3,6 @@
 
 #include "platform/text.h"
 #include "records/name_lists.h"
-#include "runtime/body_filter.h"
 #include "runtime/numbers.h"
 #include "runtime/pager.h"
 #include "runtime/replies.h"
@@ -24,10 +23,9 @@ class ScriptedPage final : public Page {
 };
 
 struct PageRuntime : SiteTest {
-  Reply run(const Steps& steps, std::string_view path = "config.asp", AnswerRoom* room = nullptr) {
+  Reply run(const Steps& steps, std::string_view path = "config.asp") {
     VisitorSession session(site.sessions(), "", "");
     Response response;
-    response.room = room;
     ScriptedPage page({site.server(), session, request, response}, {database, passwordGuard}, path);
     page.steps = steps;
     page.I_init();
@@ -180,47 +178,6 @@ TEST_F(PageRuntime, TheErrorLineShortensThePagesNameAndHidesALibrarysText) {
   for (const auto& [path, name] : names) {
     EXPECT_THAT(run([](Page&) { throw std::runtime_error("/srv/data"); }, path).text,
                 AllOf(::testing::EndsWith(" Routine : " + name + ".I_init"), Not(HasSubstr("/srv"))));
-  }
-}
-
-// Lets a page's answer hold so much besides its body, and notes the most that it held.
-class NarrowRoom final : public AnswerRoom {
- public:
-  explicit NarrowRoom(std::size_t most) : most_(most) {}
-  void hold(std::size_t) override {}
-  void holdBesides(std::size_t bytes) override {
-    if (held + bytes > most_) throw AnswerStopped();
-    held += bytes;
-    peak = std::max(peak, held);
-  }
-  void releaseBesides(std::size_t bytes) noexcept override { held -= bytes; }
-
-  std::size_t held = 0;
-  std::size_t peak = 0;
-
- private:
-  const std::size_t most_;
-};
-
-// A tree takes many times the markup that it is parsed from, so the visitor is charged for it.
-TEST_F(PageRuntime, TheBodyFiltersTreeIsChargedToTheVisitorAndWithoutRoomTheTextIsShown) {
-  std::string body;
-  for (int i = 0; i < 20'000; ++i) body += fmt::format("<p>{}</p>", i);
-  const struct {
-    const char* name;
-    std::size_t room;
-    bool formatted;
-  } kCases[] = {{"room enough", 64 * body.size(), true}, {"room for no tree", 3 * body.size(), false}};
-  for (const auto& [name, roomBytes, formatted] : kCases) {
-    SCOPED_TRACE(name);
-    NarrowRoom room(roomBytes);
-    FilteredBody shown;
-    EXPECT_EQ(run([&](Page&) { shown = filterBodyForAll(body); }, "config.asp", &room).status, 200);
-    EXPECT_EQ(shown.markup.starts_with("<p>0</p>"), formatted) << shown.markup.substr(0, 60);
-    // A visitor with more room would be shown the formatting, so the text is not for everyone.
-    EXPECT_EQ(shown.sameForEveryone, formatted);
-    EXPECT_GT(room.peak, formatted ? 6 * body.size() : 2 * body.size());
-    EXPECT_EQ(room.held, 0U);
   }
 }
 
