@@ -30,7 +30,7 @@ class BuildingRoom final : public AnswerRoom {
   explicit BuildingRoom(MHD_Connection& connection) : connection_(connection) {}
 
   void hold(std::size_t) override {
-    if (hasLeft(connection_)) throw AnswerStopped{.clientHasGone = true};
+    if (hasLeft(connection_)) throw AnswerStopped{};
   }
 
  private:
@@ -223,8 +223,8 @@ bool Exchange::answer() {
                        site_.files.serve(request_, response);
     response.room = nullptr;
     if (!found) return refuse(Status::NotFound);
-  } catch (const AnswerStopped& stopped) {
-    return !stopped.clientHasGone && refuse(Status::Busy);
+  } catch (const AnswerStopped&) {
+    return false;
   }
   session_->addCookies(response);
   return send(std::move(response));

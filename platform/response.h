@@ -13,12 +13,10 @@
 
 namespace vardello {
 
-// Thrown when a page may build its answer no further, as when nobody is left to read it. Like the end-page
-// signal it is no `std::exception`, so that no routine of the page reports it; it leaves the page, undoing
-// what was not committed, and the host answers in its own way: not at all to a client that has gone.
-struct AnswerStopped {
-  bool clientHasGone = false;
-};
+// Thrown when nobody is left to read the answer that a page builds. Like the end-page signal it is no
+// `std::exception`, so that no routine of the page reports it; it leaves the page, undoing what was not
+// committed, and the host sends nothing.
+struct AnswerStopped {};
 
 // How the host stops a page whose client has gone, rather than build an answer that nobody will read. What
 // building takes is bounded by the builds at once, not here. Used on the page's thread only.
@@ -26,8 +24,7 @@ class AnswerRoom {
  public:
   virtual ~AnswerRoom() = default;
 
-  // Called before the body's capacity grows to `bytes`. Throws `AnswerStopped{.clientHasGone = true}` when
-  // the client has gone.
+  // Called before the body's capacity grows to `bytes`. Throws `AnswerStopped` when the client has gone.
   virtual void hold(std::size_t bytes) = 0;
 };
 
