@@ -89,10 +89,12 @@ struct StalledForms {
   bool signedIn;       // in the publisher's account; from strangers otherwise
 };
 
-// What the row's holder sends or reads, slowly, from its first address, besides its stalled forms.
+// What the row's holder sends or reads meanwhile from its first address, besides its stalled forms: the 50 MB
+// file, or an attachment of 40 MB.
 enum class Transfer { None, Download, Upload };
 
 constexpr std::uint64_t kUploadBytes = 40 * kMegabyte;
+// Far above the least rate that the server asks of a body, and quick enough to keep each row short.
 constexpr std::uint64_t kTransferBytesPerSecond = 10 * kMegabyte;
 
 // Each row holds connections open in the server's way, and reads meanwhile from elsewhere what the row says.
@@ -109,7 +111,7 @@ TEST_F(WaitingClients, HoldOnlyTheirSocketsTheirDiskAndASmallBufferWhileOthersAr
   const auto strangers = [](int count) { return StalledForms{count, 600'000, 500'000, false}; };
   // As many of the largest forms that an account may send as leave room in its share of the disk for the
   // upload: most of that share.
-  const StalledForms mostOfAnAccountsDisk{
+  const StalledForms mostOfItsDisk{
       static_cast<int>((Site::bodyDiskShare(Settings{}) - kUploadBytes - kMegabyte) /
                        Site::kSignedInFormBytes),
       Site::kSignedInFormBytes, 200'000, true};
@@ -129,12 +131,12 @@ TEST_F(WaitingClients, HoldOnlyTheirSocketsTheirDiskAndASmallBufferWhileOthersAr
        strangers(3), Transfer::Download, 0},
       {"an account that holds most of its disk, and uploads",
        {"127.0.6.1"},
-       mostOfAnAccountsDisk,
+       mostOfItsDisk,
        Transfer::Upload,
        0},
       {"an account that holds most of its disk from an IPv6 /48, and uploads",
        {"fd00:0:6::1"},
-       mostOfAnAccountsDisk,
+       mostOfItsDisk,
        Transfer::Upload,
        0},
       {"an office of thirty slow readers behind one address", {"127.0.3.1"}, none, Transfer::None, 30},
