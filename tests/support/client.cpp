@@ -168,7 +168,7 @@ Reply Client::post(std::string_view target, const Form& form) {
 }
 
 Reply Client::upload(std::string_view fileName, std::string_view content) {
-  return send("POST", "upfile.asp?file_name=20090305080706", kUploadType, uploadBody(fileName, content));
+  return send("POST", kUploadTarget, kUploadType, uploadBody(fileName, content));
 }
 
 std::string Client::head(std::string_view method, std::string_view target, std::string_view contentType,

@@ -87,8 +87,9 @@ class Client {
   int port_;
 };
 
-// What the upload form sends.
+// What the upload form sends, and where.
 constexpr std::string_view kUploadType = "multipart/form-data; boundary=----boundary";
+constexpr std::string_view kUploadTarget = "upfile.asp?file_name=20090305080706";
 std::string uploadBody(std::string_view fileName, std::string_view content);
 
 }  // namespace vardello::testing

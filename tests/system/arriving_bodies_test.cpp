@@ -4,6 +4,7 @@
 
 #include "host/request_body.h"
 #include "host/site.h"
+#include "tests/support/paced.h"
 #include "tests/support/test_site.h"
 #include "tests/support/wait_until.h"
 
@@ -149,7 +150,7 @@ TEST(OneAccount, HoldsOneShareOfTheDiskWhateverAddressesItUsesAndLeavesOtherPubl
 }
 
 // Sixteen signed-in units, each at an address of its own holding ten stalled forms of 800 kB, while a
-// publisher sends a document of 10 MB over a line of 2 MB a second.
+// publisher sends a document of 10 MB over a line of 1 MB a second.
 TEST(SignedInHolders, OfStalledFormsLeaveAPublishersSlowFormItsWay) {
   TestSite site;
   std::vector<Socket> stalled;
@@ -171,11 +172,7 @@ TEST(SignedInHolders, OfStalledFormsLeaveAPublishersSlowFormItsWay) {
   const std::string form = encodedFields(document.form());
   Socket sending(site.port(), publisher.address);
   sending.send(publisher.head("POST", "add_to.asp?back=list.asp", kFormType, form.size()));
-  constexpr std::size_t kPerTenth = 200'000;
-  for (std::size_t at = 0; at < form.size(); at += kPerTenth) {
-    sending.send(std::string_view(form).substr(at, kPerTenth));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  sendAtRate(form, kMegabyte, [&](std::string_view piece) { sending.send(piece); });
   EXPECT_THAT(Reply::parse(sending.receiveAll()), RedirectsTo("list.asp"));
   EXPECT_EQ(site.sql("SELECT length(内容) FROM news WHERE ID = (SELECT max(ID) FROM news)").at(0),
             std::to_string(document.body.size()));

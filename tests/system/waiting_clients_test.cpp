@@ -7,9 +7,11 @@
 #include <fstream>
 #include <thread>
 
-#include "host/request_body.h"
+#include "host/site.h"
+#include "runtime/md5.h"
 #include "tests/support/at_once.h"
 #include "tests/support/own_network.h"
+#include "tests/support/paced.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/server_process.h"
 #include "tests/support/test_site.h"
@@ -32,30 +34,14 @@ void storeDocument(const std::filesystem::path& data, std::uint64_t size) {
              body));
 }
 
-// Reads the whole answer to `request` at about `bytesPerSecond`; what came, up to the server's close.
-std::string readAtRate(const FileDescriptor& socket, std::string_view request, std::uint64_t bytesPerSecond) {
-  sendAll(socket, request);
-  constexpr auto kStep = std::chrono::milliseconds(50);
-  const auto perStep = static_cast<std::size_t>(bytesPerSecond * kStep.count() / 1000);
-  std::string answer;
-  std::string piece(perStep, '\0');
-  for (auto next = std::chrono::steady_clock::now();; next += kStep) {
-    std::this_thread::sleep_until(next);
-    pollfd waiting{.fd = socket.get(), .events = POLLIN};
-    if (::poll(&waiting, 1, 30'000) != 1) break;
-    const ssize_t count = ::recv(socket.get(), piece.data(), piece.size(), 0);
-    if (count <= 0) break;
-    answer.append(piece.data(), static_cast<std::size_t>(count));
-  }
-  return answer;
-}
-
-// A server holding a 12 MB document, a 4 MB one and a 400 kB one, and a 50 MB file to download.
+// A server holding a 12 MB document, a 4 MB one and a 400 kB one, a 50 MB file to download, and a publisher's
+// account.
 class WaitingClients : public ::testing::Test {
  protected:
   static constexpr std::string_view kLarge = "qtdisp.asp?disp_id=1";
   static constexpr std::string_view kMiddling = "qtdisp.asp?disp_id=2";
   static constexpr std::string_view kSmall = "qtdisp.asp?disp_id=3";
+  static constexpr const char* kPublisher = "办公室";
 
   void start() {
     server_.reset();
@@ -64,6 +50,10 @@ class WaitingClients : public ::testing::Test {
     storeDocument(data, 12 * kMegabyte);
     storeDocument(data, 4 * kMegabyte);
     storeDocument(data, 400 << 10);
+    runSql(databaseIn(data),
+           fmt::format(
+               "INSERT INTO user (用户类别, 用户名, 单位, 密码, 序号) VALUES ('2', '{0}', '{0}', '{1}', 1)",
+               kPublisher, passwordDigest(TestSite::kPassword)));
     std::ofstream(data / "TNDRL.RAR") << std::string(50 * kMegabyte, 'r');
     server_.emplace(data, ServerProcess::Options{.listen = "[::]:0"});
     ASSERT_EQ(server_->visitor().get("index.asp").status, 200);
@@ -74,10 +64,38 @@ class WaitingClients : public ::testing::Test {
     return fmt::format("GET /{} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", target);
   }
 
+  // The bodies that the server keeps on disk while they arrive, as the files that it holds open for them.
+  std::size_t arrivingOnDisk() const {
+    const std::filesystem::path data = std::filesystem::canonical(data_->path());
+    std::size_t count = 0;
+    for (const auto& file : std::filesystem::directory_iterator(fmt::format("/proc/{}/fd", server_->id()))) {
+      std::error_code gone;
+      const std::filesystem::path target = std::filesystem::read_symlink(file, gone);
+      if (!gone && target.parent_path() == data && target.native().ends_with(" (deleted)")) ++count;
+    }
+    return count;
+  }
+
   std::optional<TemporaryFolder> data_;
   std::optional<ServerProcess> server_;
   std::size_t idle_ = 0;
 };
+
+// Forms that stop short of their end, which a holder keeps open.
+struct StalledForms {
+  int count;  // from each of the row's addresses
+  std::uint64_t announced;
+  std::uint64_t sent;  // more than the buffer in memory, and enough to stay within the slow-body rule
+  bool signedIn;       // in the publisher's account; from strangers otherwise
+};
+
+// What the row's holder sends or reads meanwhile from its first address, besides its stalled forms: the 50 MB
+// file, or an attachment of 40 MB.
+enum class Transfer { None, Download, Upload };
+
+constexpr std::uint64_t kUploadBytes = 40 * kMegabyte;
+// Far above the least rate that the server asks of a body, and quick enough to keep each row short.
+constexpr std::uint64_t kTransferBytesPerSecond = 10 * kMegabyte;
 
 // Each row holds connections open in the server's way, and reads meanwhile from elsewhere what the row says.
 TEST_F(WaitingClients, HoldOnlyTheirSocketsTheirDiskAndASmallBufferWhileOthersAreServed) {
@@ -89,18 +107,41 @@ TEST_F(WaitingClients, HoldOnlyTheirSocketsTheirDiskAndASmallBufferWhileOthersAr
     for (int i = 1; i <= count; ++i) all.push_back(fmt::format(fmt::runtime(pattern), i));
     return all;
   };
+  const StalledForms none{0, 0, 0, false};
+  const auto strangers = [](int count) { return StalledForms{count, 600'000, 500'000, false}; };
+  // As many of the largest forms that an account may send as leave room in its share of the disk for the
+  // upload: most of that share.
+  const StalledForms mostOfItsDisk{
+      static_cast<int>((Site::bodyDiskShare(Settings{}) - kUploadBytes - kMegabyte) /
+                       Site::kSignedInFormBytes),
+      Site::kSignedInFormBytes, 200'000, true};
   const struct {
     const char* name;
     std::vector<std::string> holders;
-    int stalledForms;  // a dozen forms of 600 kB from each holder, each stopping short of its end
-    bool downloads;    // each holder also reads the 50 MB file slowly
-    int slowReaders;   // of the 4 MB document from the first holder, reading nothing once it has begun
+    StalledForms stalled;
+    Transfer transfer;
+    int slowReaders;  // of the 4 MB document from the first holder, reading nothing once it has begun
   } kCases[] = {
-      {"sixteen IPv4 addresses with stalled forms", addresses("127.0.1.{}", 16), 12, false, 0},
-      {"sixteen IPv6 /48s with stalled forms", addresses("fd00:{:x}::1", 16), 12, false, 0},
-      {"an address that holds most, and downloads", {"127.0.2.1"}, 12, true, 0},
-      {"an office of thirty slow readers behind one address", {"127.0.3.1"}, 0, false, 30},
+      {"sixteen IPv4 addresses with stalled forms", addresses("127.0.1.{}", 16), strangers(12),
+       Transfer::None, 0},
+      {"sixteen IPv6 /48s with stalled forms", addresses("fd00:{:x}::1", 16), strangers(12), Transfer::None,
+       0},
+      {"an address that holds most, and downloads", {"127.0.2.1"}, strangers(12), Transfer::Download, 0},
+      {"an IPv6 /48 that holds most at four addresses, and downloads", addresses("fd00:0:2:{:x}::1", 4),
+       strangers(3), Transfer::Download, 0},
+      {"an account that holds most of its disk, and uploads",
+       {"127.0.6.1"},
+       mostOfItsDisk,
+       Transfer::Upload,
+       0},
+      {"an account that holds most of its disk from an IPv6 /48, and uploads",
+       {"fd00:0:6::1"},
+       mostOfItsDisk,
+       Transfer::Upload,
+       0},
+      {"an office of thirty slow readers behind one address", {"127.0.3.1"}, none, Transfer::None, 30},
   };
+  bool skipped = false;
   for (const auto& row : kCases) {
     const bool overIPv6 = row.holders.front().find(':') != std::string::npos;
     bool madeNetwork = !overIPv6;
@@ -108,25 +149,41 @@ TEST_F(WaitingClients, HoldOnlyTheirSocketsTheirDiskAndASmallBufferWhileOthersAr
       SCOPED_TRACE(row.name);
       if (overIPv6 && !(madeNetwork = useNetworkWithAddresses(row.holders))) return;
       start();
+      Client holder = server_->visitor();
+      if (row.stalled.signedIn) {
+        ASSERT_THAT(holder.post("admin.asp", {{"user", kPublisher}, {"password", TestSite::kPassword}}),
+                    RedirectsTo("list.asp"));
+      }
       std::vector<FileDescriptor> held;
-      const std::string form = "user=" + std::string(600'000, 'x');
+      const std::string stopsShort = holder.head("POST", "admin.asp", kFormType, row.stalled.announced) +
+                                     "user=" + std::string(row.stalled.sent, 'x');
       for (const std::string& from : row.holders) {
-        const std::string stopsShort =
-            server_->visitor(from).head("POST", "admin.asp", kFormType, form.size()) +
-            form.substr(0, 500'000);
-        for (int i = 0; i < row.stalledForms; ++i) {
+        for (int i = 0; i < row.stalled.count; ++i) {
           held.push_back(connectFrom(from, server_->port()));
           sendAll(held.back(), stopsShort);
         }
       }
-      std::vector<std::jthread> downloads;
-      for (const std::string& from : row.holders) {
-        if (!row.downloads) break;
-        downloads.emplace_back([&, from] {
-          const FileDescriptor socket = connectFrom(from, server_->port());
-          EXPECT_GT(readAtRate(socket, get("TNDRL.RAR"), 10 * kMegabyte).size(), 50 * kMegabyte);
-        });
-      }
+      // Each stalled form has claimed its disk, so that the transfer finds the share as the row says.
+      ASSERT_TRUE(waitUntil([&] { return arrivingOnDisk() == held.size(); })) << arrivingOnDisk();
+
+      std::jthread transfer([&] {
+        if (row.transfer == Transfer::None) return;
+        const FileDescriptor socket = connectFrom(row.holders.front(), server_->port());
+        if (row.transfer == Transfer::Download) {
+          sendAll(socket, get("TNDRL.RAR"));
+          EXPECT_GT(readAtRate(socket, kTransferBytesPerSecond).size(), 50 * kMegabyte);
+          return;
+        }
+        const std::string upload = uploadBody("a.rar", std::string(kUploadBytes, 'u'));
+        sendAtRate(holder.head("POST", kUploadTarget, kUploadType, upload.size()) + upload,
+                   kTransferBytesPerSecond, [&](std::string_view piece) { sendAll(socket, piece); });
+        const Reply reply = Reply::parse(readAtRate(socket, kTransferBytesPerSecond));
+        EXPECT_THAT(reply.text, HasSubstr("上 传 成 功"));
+        const auto stored = between(reply.text, "已保存为 ", "<br>");
+        ASSERT_THAT(stored, ::testing::SizeIs(1)) << reply;
+        EXPECT_EQ(std::filesystem::file_size(Folders{.data = data_->path()}.uploads() / stored.front()),
+                  kUploadBytes);
+      });
       for (int i = 0; i < row.slowReaders; ++i) {
         held.push_back(connectFrom(row.holders.front(), server_->port()));
         sendAll(held.back(), get(kMiddling));
@@ -137,13 +194,14 @@ TEST_F(WaitingClients, HoldOnlyTheirSocketsTheirDiskAndASmallBufferWhileOthersAr
         EXPECT_EQ(::poll(&begun, 1, 60'000), 1);
       }
 
-      // A reader at another address, at 2 MB/s.
+      // A reader at another address, at 1 MB/s.
       const FileDescriptor reader = connectFrom("127.0.0.2", server_->port());
-      const std::string document = readAtRate(reader, get(kLarge), 2 * kMegabyte);
+      sendAll(reader, get(kLarge));
+      const std::string document = readAtRate(reader, kMegabyte);
       EXPECT_THAT(document, HasSubstr("HTTP/1.1 200 OK\r\n"));
       EXPECT_GT(document.size(), 10 * kMegabyte);  // in GBK
       EXPECT_THAT(document, HasSubstr("</html>"));
-      downloads.clear();
+      transfer.join();
       EXPECT_LT(peakMegabytes(server_->id()), 200);
 
       // Given back, while those who wait still hold what they hold.
@@ -153,8 +211,9 @@ TEST_F(WaitingClients, HoldOnlyTheirSocketsTheirDiskAndASmallBufferWhileOthersAr
       held.clear();
       server_.reset();
     }).join();
-    if (!madeNetwork) GTEST_SKIP() << "this machine lets the test make no network of its own";
+    skipped = skipped || !madeNetwork;
   }
+  if (skipped) GTEST_SKIP() << "this machine lets the test make no network of its own, for the IPv6 rows";
 }
 
 // Many readers of one document at once, at addresses of their own or behind one, quick or slow: each gets the
@@ -182,7 +241,9 @@ TEST_F(WaitingClients, ManyReadersOfOneLargeDocumentAtOnceAreAllServedWhole) {
       const std::string from = row.ownAddresses ? fmt::format("127.0.4.{}", i + 1) : "127.0.4.1";
       std::string answer;
       if (row.bytesPerSecond > 0) {
-        answer = readAtRate(connectFrom(from, server_->port()), get(row.target), row.bytesPerSecond);
+        const FileDescriptor socket = connectFrom(from, server_->port());
+        sendAll(socket, get(row.target));
+        answer = readAtRate(socket, row.bytesPerSecond);
       } else {
         Socket socket(server_->port(), from);
         socket.send(get(row.target));
