@@ -18,8 +18,15 @@ AnswerPieces::Waiting* AnswerPieces::Waiting::ofThisThread() { return waitingOfT
 
 AnswerPieces::AnswerPieces(Response& response, const std::filesystem::path& spillFolder, Waiting* waiting)
     : own_(spillFolder, waiting != nullptr ? SIZE_MAX : kOwnBufferBytes) {
-  if (response.binary) {
-    addOwn(response.body);
+  if (response.binary || response.shared.empty()) {
+    const std::string encoded = response.binary ? std::string() : encodePage(response.body);
+    const std::string_view bytes = response.binary ? std::string_view(response.body) : encoded;
+    if (waiting != nullptr && bytes.size() > kOwnBufferBytes) {
+      whole_.emplace(bytes);
+      size_ = bytes.size();
+    } else {
+      addOwn(bytes);
+    }
   } else {
     const std::string_view markup = response.body;
     std::size_t from = 0;
@@ -32,7 +39,7 @@ AnswerPieces::AnswerPieces(Response& response, const std::filesystem::path& spil
   }
   std::string().swap(response.body);
   response.shared.clear();
-  if (waiting != nullptr && own_.size() > kOwnBufferBytes) {
+  if (waiting != nullptr && (whole_ || own_.size() > kOwnBufferBytes)) {
     waiting_ = waiting;
     made_ = Waiting::Clock::now();
     place_ = waiting->answers_.insert(waiting->answers_.end(), this);
@@ -51,8 +58,17 @@ std::optional<AnswerPieces::Waiting::Clock::time_point> AnswerPieces::Waiting::m
     answers_.pop_front();
     answer.waiting_ = nullptr;
     try {
-      answer.own_.moveToFile();
+      if (answer.whole_) {
+        answer.whole_->moveToFile(answer.own_.folder());
+      } else {
+        answer.own_.moveToFile();
+      }
     } catch (const Failure& failure) {
+      // Still whole in memory, it is sent from there.
+      if (answer.whole_) {
+        onFailure_(failure);
+        continue;
+      }
       // Kept in memory, it would hold what the reader may never take; so the answer ends where its reader is.
       answer.own_.clear();
       answer.failed_ = true;
@@ -115,11 +131,14 @@ MHD_Response* AnswerPieces::toResponse(std::unique_ptr<AnswerPieces> pieces) {
   const bool ownInMemory =
       pieces->size() <= kOwnBufferBytes &&
       std::ranges::none_of(pieces->pieces_, [](const Piece& piece) { return piece.wire != nullptr; });
+  const std::string_view whole = pieces->whole_
+                                     ? std::string_view(pieces->whole_->data(), pieces->whole_->size())
+                                 : ownInMemory ? pieces->own_.inMemory()
+                                               : std::string_view();
   MHD_Response* const response =
-      ownInMemory
+      pieces->whole_ || ownInMemory
           ? MHD_create_response_from_buffer_with_free_callback_cls(
-                pieces->own_.inMemory().size(), const_cast<char*>(pieces->own_.inMemory().data()), release,
-                pieces.get())
+                whole.size(), const_cast<char*>(whole.data()), release, pieces.get())
           : MHD_create_response_from_callback(pieces->size(), kBlockBytes, read, pieces.get(), release);
   // The answer owns them now, and frees them with `release`.
   if (response != nullptr) static_cast<void>(pieces.release());

@@ -41,7 +41,6 @@ class AnswerPieces {
   ~AnswerPieces();
 
   std::uint64_t size() const { return size_; }
-  bool ownPartsAreInFile() const { return own_.isInFile(); }
 
   // A libmicrohttpd answer that owns these pieces; none when the library has no memory for one.
   static MHD_Response* toResponse(std::unique_ptr<AnswerPieces> pieces);
@@ -59,6 +58,8 @@ class AnswerPieces {
   std::size_t copy(std::uint64_t at, char* to, std::size_t most);
 
   Spill own_;
+  // In place of `own_`, when the answer is all the page's own and large: the library sends it as it stands.
+  std::optional<MovablePages> whole_;
   std::vector<Piece> pieces_;
   std::size_t next_ = 0;  // the piece that the next read most likely begins in
   std::uint64_t size_ = 0;

@@ -19,6 +19,7 @@ class Spill {
       : folder_(std::move(folder)), bufferBytes_(bufferBytes) {}
 
   void append(std::string_view bytes);
+  const std::filesystem::path& folder() const { return folder_; }
   // Moves what is in memory to the file, where whatever is appended afterwards goes too.
   void moveToFile();
   // Lets go of all that was appended.
@@ -38,6 +39,31 @@ class Spill {
   std::string buffer_;
   FileDescriptor file_;
   std::uint64_t size_ = 0;
+};
+
+// Bytes in pages of their own, from which a library may send them as from any buffer, while they can be moved
+// to a file with no name under a folder without moving from their address: the file's pages take the place
+// of the memory, which is given back, and whoever reads on reads the same bytes from the file. Not copyable.
+class MovablePages {
+ public:
+  explicit MovablePages(std::string_view bytes);  // throws std::bad_alloc when there is no memory for them
+  MovablePages(const MovablePages&) = delete;
+  MovablePages& operator=(const MovablePages&) = delete;
+  ~MovablePages();
+
+  const char* data() const { return pages_; }
+  std::size_t size() const { return size_; }
+  bool isInFile() const { return inFile_; }
+
+  // Must not be called while they are being read. Throws a `Failure` when the disk fails, and they then
+  // stay in memory.
+  void moveToFile(const std::filesystem::path& folder);
+
+ private:
+  char* pages_;
+  std::size_t mapped_;  // whole pages
+  std::size_t size_;
+  bool inFile_ = false;
 };
 
 }  // namespace vardello
