@@ -64,7 +64,7 @@ std::optional<AnswerPieces::Waiting::Clock::time_point> AnswerPieces::Waiting::m
         answer.own_.moveToFile();
       }
     } catch (const Failure& failure) {
-      // Still whole in memory, it is sent from there.
+      // Still whole in memory, it is sent from there, as nothing else can send it.
       if (answer.whole_) {
         onFailure_(failure);
         continue;
@@ -125,9 +125,9 @@ MHD_Response* AnswerPieces::toResponse(std::unique_ptr<AnswerPieces> pieces) {
     }
   };
   const auto release = [](void* self) { delete static_cast<AnswerPieces*>(self); };
-  // An answer that is all the page's own and small is sent from memory as it stands, as the library sends a
-  // buffer, without being copied block by block. A larger one is read block by block, so that what its
-  // reader has not taken can go to a file.
+  // An answer that is all the page's own is sent as it stands, as the library sends a buffer, without being
+  // copied block by block: from memory when small, and otherwise from pages that can go to a file in place.
+  // One with shared parts is read block by block, from wherever each part is.
   const bool ownInMemory =
       pieces->size() <= kOwnBufferBytes &&
       std::ranges::none_of(pieces->pieces_, [](const Piece& piece) { return piece.wire != nullptr; });
