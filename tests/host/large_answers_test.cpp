@@ -2,6 +2,7 @@
 // that its reader stops taking goes to a file, and the reader gets the same bytes when it reads on.
 #include <fmt/format.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -96,6 +97,9 @@ TEST(LargeAnswers, WaitInAFileForAReaderThatStopsAndReachItWhole) {
 
       std::string answer = receive(socket, reader.firstTaken);
       if (reader.stops) {
+        // Once the answer has begun to come, it has been made, however long building it took.
+        pollfd begun{.fd = socket.get(), .events = POLLIN};
+        ASSERT_EQ(::poll(&begun, 1, 300'000), 1);
         EXPECT_TRUE(soon([&] { return answerFilesIn(data) == 1; }));
       }
       answer += receive(socket, SIZE_MAX);
