@@ -3,15 +3,19 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fmt/format.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/file.h"
@@ -41,6 +45,28 @@ inline bool useNetworkWithAddresses(const std::vector<std::string>& addresses) {
     if (::ioctl(control.get(), SIOCSIFADDR, &added) != 0) return false;
   }
   return true;
+}
+
+// The addresses that `pattern` gives with its one field numbered from `first`, `count` of them.
+inline std::vector<std::string> numberedAddresses(const char* pattern, int first, int count) {
+  std::vector<std::string> all;
+  for (int i = first; i < first + count; ++i) all.push_back(fmt::format(fmt::runtime(pattern), i));
+  return all;
+}
+
+// Runs `test` on a thread of its own, which has a network of its own with these addresses when any of them is
+// an IPv6 address, as a network belongs to the thread that makes it. False, and `test` has not run, when the
+// machine does not allow that.
+inline bool runFrom(const std::vector<std::string>& addresses, const std::function<void()>& test) {
+  const bool overIPv6 = std::ranges::any_of(
+      addresses, [](const std::string& address) { return address.find(':') != std::string::npos; });
+  bool ran = false;
+  std::jthread([&] {
+    if (overIPv6 && !useNetworkWithAddresses(addresses)) return;
+    ran = true;
+    test();
+  }).join();
+  return ran;
 }
 
 // A connection from `from`, an IPv4 or an IPv6 address, to the server on the loopback; none where it cannot

@@ -113,12 +113,7 @@ bool isAnswered(const FileDescriptor& socket) {
 TEST(SlashSixtyFour, HoldsOneShareOfTheConnectionsWhateverAddressesItUses) {
   constexpr int kAddresses = 9;
   constexpr std::size_t kBeyond = 40;  // more than the threads that may each let one more in at once
-  bool madeNetwork = false;
-  std::jthread([&] {
-    std::vector<std::string> addresses;
-    for (int i = 1; i <= kAddresses; ++i) addresses.push_back(fmt::format("fd00::{}", i));
-    madeNetwork = useNetworkWithAddresses(addresses);
-    if (!madeNetwork) return;
+  const bool ran = runFrom(numberedAddresses("fd00::{}", 1, kAddresses), [&] {
     // Patient, so that no deadline closes a connection while a busy machine opens the rest.
     const TestSite site({.listen = "[::]:0",
                          .patience = std::chrono::seconds(300),
@@ -134,40 +129,33 @@ TEST(SlashSixtyFour, HoldsOneShareOfTheConnectionsWhateverAddressesItUses) {
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
     EXPECT_THAT(std::ranges::count_if(crowd, isAnswered),
                 AllOf(::testing::Ge(share), ::testing::Lt(share + kBeyond)));
-  }).join();
-  if (!madeNetwork) GTEST_SKIP() << "this machine lets the test make no network of its own";
+  });
+  if (!ran) GTEST_SKIP() << "this machine lets the test make no network of its own";
 }
 
-// A few clients, each holding all that the server lets it hold of the memory, with forms that stop short of
-// their end, in the budget and in the reserve, or of the connections, with requests whose headers never end.
+// A few clients, each holding many forms that stop short of their end, or all the connections that it may
+// hold, with requests whose headers never end.
 TEST(Crowds, WhoseClientsEachKeepWithinTheirShareLeaveRoomForAVisitorElsewhere) {
-  const auto addresses = [](const char* pattern, int first, int count) {
-    std::vector<std::string> all;
-    for (int i = first; i < first + count; ++i) all.push_back(fmt::format(fmt::runtime(pattern), i));
-    return all;
-  };
   const struct {
     const char* name;
     std::vector<std::string> crowd;
     bool holdsMemory;
     bool holdsConnections;
   } kCases[] = {
-      {"eight IPv4 addresses", addresses("127.0.0.{}", 10, 8), true, false},
-      {"ten IPv4 addresses", addresses("127.0.1.{}", 10, 10), false, true},
-      {"sixteen /64s of one /56", addresses("fd00:0:0:{:x}::1", 0, 16), true, true},
-      {"eight /64s of one /48", addresses("fd00:0:0:{:x}00::1", 1, 8), true, false},
+      {"eight IPv4 addresses", numberedAddresses("127.0.0.{}", 10, 8), true, false},
+      {"ten IPv4 addresses", numberedAddresses("127.0.1.{}", 10, 10), false, true},
+      {"sixteen /64s of one /56", numberedAddresses("fd00:0:0:{:x}::1", 0, 16), true, true},
+      {"eight /64s of one /48", numberedAddresses("fd00:0:0:{:x}00::1", 1, 8), true, false},
   };
-  // Forms of every size that the budget and the reserve take, largest first, so that each client fills its
-  // part of both to within a few bytes.
+  // Forms of three sizes, largest first: the two larger wait on the disk beyond a small buffer, and the
+  // smallest in that buffer alone.
   const std::string kForms[] = {"user=" + std::string(1'000'000, 'x'), "user=" + std::string(30'000, 'x'),
                                 "user=" + std::string(1'000, 'x')};
   const int kFormsOfEachSize[] = {31, 80, 60};
+  bool skipped = false;
   for (const auto& row : kCases) {
-    const bool overIPv6 = row.crowd.front().find(':') != std::string::npos;
-    bool madeNetwork = !overIPv6;
-    std::jthread([&] {
+    const bool ran = runFrom(row.crowd, [&] {
       SCOPED_TRACE(row.name);
-      if (overIPv6 && !(madeNetwork = useNetworkWithAddresses(row.crowd))) return;
       // A server of 2,000 connections, 250 for each client, so that ten clients can ask for all of them.
       const TemporaryFolder data;
       ServerProcess server(data.path(), {.listen = "[::]:0", .launcher = {"prlimit", "--nofile=4256"}});
@@ -203,9 +191,10 @@ TEST(Crowds, WhoseClientsEachKeepWithinTheirShareLeaveRoomForAVisitorElsewhere) 
         EXPECT_THAT(home.text, HasSubstr("</html>"));
         EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(1));
       }
-    }).join();
-    if (!madeNetwork) GTEST_SKIP() << "this machine lets the test make no network of its own";
+    });
+    skipped = skipped || !ran;
   }
+  if (skipped) GTEST_SKIP() << "this machine lets the test make no network of its own, for the IPv6 rows";
 }
 
 }  // namespace

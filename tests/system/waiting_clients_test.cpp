@@ -102,11 +102,6 @@ TEST_F(WaitingClients, HoldOnlyTheirSocketsTheirDiskAndASmallBufferWhileOthersAr
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's own memory would be counted";
 #endif
-  const auto addresses = [](const char* pattern, int count) {
-    std::vector<std::string> all;
-    for (int i = 1; i <= count; ++i) all.push_back(fmt::format(fmt::runtime(pattern), i));
-    return all;
-  };
   const StalledForms none{0, 0, 0, false};
   const auto strangers = [](int count) { return StalledForms{count, 600'000, 500'000, false}; };
   // As many of the largest forms that an account may send as leave room in its share of the disk for the
@@ -122,13 +117,13 @@ TEST_F(WaitingClients, HoldOnlyTheirSocketsTheirDiskAndASmallBufferWhileOthersAr
     Transfer transfer;
     int slowReaders;  // of the 4 MB document from the first holder, reading nothing once it has begun
   } kCases[] = {
-      {"sixteen IPv4 addresses with stalled forms", addresses("127.0.1.{}", 16), strangers(12),
+      {"sixteen IPv4 addresses with stalled forms", numberedAddresses("127.0.1.{}", 1, 16), strangers(12),
        Transfer::None, 0},
-      {"sixteen IPv6 /48s with stalled forms", addresses("fd00:{:x}::1", 16), strangers(12), Transfer::None,
-       0},
+      {"sixteen IPv6 /48s with stalled forms", numberedAddresses("fd00:{:x}::1", 1, 16), strangers(12),
+       Transfer::None, 0},
       {"an address that holds most, and downloads", {"127.0.2.1"}, strangers(12), Transfer::Download, 0},
-      {"an IPv6 /48 that holds most at four addresses, and downloads", addresses("fd00:0:2:{:x}::1", 4),
-       strangers(3), Transfer::Download, 0},
+      {"an IPv6 /48 that holds most at four addresses, and downloads",
+       numberedAddresses("fd00:0:2:{:x}::1", 1, 4), strangers(3), Transfer::Download, 0},
       {"an account that holds most of its disk, and uploads",
        {"127.0.6.1"},
        mostOfItsDisk,
@@ -143,11 +138,8 @@ TEST_F(WaitingClients, HoldOnlyTheirSocketsTheirDiskAndASmallBufferWhileOthersAr
   };
   bool skipped = false;
   for (const auto& row : kCases) {
-    const bool overIPv6 = row.holders.front().find(':') != std::string::npos;
-    bool madeNetwork = !overIPv6;
-    std::jthread([&] {
+    const bool ran = runFrom(row.holders, [&] {
       SCOPED_TRACE(row.name);
-      if (overIPv6 && !(madeNetwork = useNetworkWithAddresses(row.holders))) return;
       start();
       Client holder = server_->visitor();
       if (row.stalled.signedIn) {
@@ -210,8 +202,8 @@ TEST_F(WaitingClients, HoldOnlyTheirSocketsTheirDiskAndASmallBufferWhileOthersAr
           << currentMegabytes(server_->id()) << " MB, idle " << idle_;
       held.clear();
       server_.reset();
-    }).join();
-    skipped = skipped || !madeNetwork;
+    });
+    skipped = skipped || !ran;
   }
   if (skipped) GTEST_SKIP() << "this machine lets the test make no network of its own, for the IPv6 rows";
 }
