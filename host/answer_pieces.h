@@ -76,7 +76,7 @@ class AnswerPieces::Waiting {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Told when own parts could not be moved to their file; their answer then ends unsent.
+  // Told when own parts could not be moved to their file.
   explicit Waiting(std::function<void(const Failure&)> onFailure) : onFailure_(std::move(onFailure)) {}
   Waiting(const Waiting&) = delete;
   Waiting& operator=(const Waiting&) = delete;
@@ -84,7 +84,6 @@ class AnswerPieces::Waiting {
   // Moves to their files the own parts of the answers that have waited `kOwnPatience`, and tells when the
   // next will have, if one waits.
   std::optional<Clock::time_point> moveOverdue(Clock::time_point now);
-  std::size_t size() const { return answers_.size(); }
 
   // Makes this the one of the calling thread, which alone sends the answers made on it.
   void serveOnThisThread();

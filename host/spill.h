@@ -25,7 +25,6 @@ class Spill {
   // Lets go of all that was appended.
   void clear();
   std::uint64_t size() const { return size_; }
-  bool isInFile() const { return static_cast<bool>(file_); }
   // All that was appended, while it is still in memory.
   std::string_view inMemory() const { return buffer_; }
 
@@ -53,7 +52,6 @@ class MovablePages {
 
   const char* data() const { return pages_; }
   std::size_t size() const { return size_; }
-  bool isInFile() const { return inFile_; }
 
   // Must not be called while they are being read. Throws a `Failure` when the disk fails, and they then
   // stay in memory.
